@@ -1,9 +1,19 @@
 #include "browse/gui/untMain.h"
 
+#include "app/gui/FormRoutines.h"
 #include "app/untGlobal.h"
+#include "browse/gui/FlagDotDelegate.h"
+#include "browse/gui/QueryDesign.h"
 #include "browse/gui/StatusRadioGroup.h"
 #include "browse/gui/untAbout.h"
+#include "browse/gui/untMainGridFieldSelection.h"
+#include "data/GrxxQueryModel.h"
+#include "data/untDataM.h"
+#include "edit/gui/PersonEditing.h"
+#include "exchange/gui/PackageActions.h"
+#include "exchange/gui/untCodeList.h"
 #include "platform/DocumentOpener.h"
+#include "platform/GbkText.h"
 #include "platform/Ui.h"
 
 #include <QAction>
@@ -11,7 +21,11 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMenuBar>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -35,19 +49,22 @@ QPushButton *makeButton(const char *name, const QString &caption, QWidget *paren
 
 } // namespace
 
-TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
+TfrmMain::TfrmMain(const QString &programFile, QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
-    FormCreate();
+    FormCreate(programFile);
     buildLayout();
     buildActions();
     buildMenu();
     resize(791, 518);
 }
 
-void TfrmMain::FormCreate()
+void TfrmMain::FormCreate(const QString &programFile)
 {
-    InitGlobals();
+    if (programFile.isEmpty())
+        InitGlobals();
+    else
+        InitGlobals(programFile);
     CreateWorkingDirectories();
 }
 
@@ -120,6 +137,41 @@ void TfrmMain::buildLayout()
 
     setCentralWidget(central);
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
+
+    connect(m_btnAddNew, &QPushButton::clicked, this, &TfrmMain::btnAddNewClick);
+    connect(m_btnDelete, &QPushButton::clicked, this, &TfrmMain::btnDeleteClick);
+    connect(m_btnQuery, &QPushButton::clicked, this, &TfrmMain::btnQueryClick);
+    connect(m_btnFieldSelection, &QPushButton::clicked, this, &TfrmMain::btnFieldSelectionClick);
+    connect(m_btnSaveOK, &QPushButton::clicked, this, &TfrmMain::btnSaveOKClick);
+    connect(m_grid, &QTableView::clicked, this, &TfrmMain::DBGridEhGRXXCellClick);
+    m_grid->installEventFilter(this);
+    for (StatusRadioGroup *group : {m_DBrgZGSC, m_DBrgZGPS, m_DBrgZK})
+        connect(group, &StatusRadioGroup::chosen, this, [this]() { m_flagsPending = true; });
+}
+
+void TfrmMain::useForms(TfrmQueryTj *queryBuilder, TfrmPersonInfoAddon *wizard)
+{
+    m_queryBuilder = queryBuilder;
+    m_wizard = wizard;
+    // The grid shows the data module's record query for the whole run.
+    GrxxQueryModel *model = DataM->qryGrxx();
+    m_grid->setModel(model);
+    m_grid->setItemDelegate(new FlagDotDelegate(
+        [model](int row) {
+            auto flag = [&](const char *name) {
+                return model->value(row, model->columnIndex(QString::fromLatin1(name))).toString();
+            };
+            return FlagValues{flag("z_shbz"), flag("z_psbz"), flag("z_zkbz")};
+        },
+        m_grid));
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                currentRowChanged(current.row(), previous.row());
+            });
+    connect(model, &QAbstractItemModel::modelReset, this, [this]() {
+        m_flagsPending = false;
+        showRecordCount();
+    });
 }
 
 QAction *TfrmMain::addAction(const char *name, const QString &caption)
@@ -141,9 +193,11 @@ void TfrmMain::buildActions()
     addAction("acTrans", QStringLiteral("生成转送表"));
     addAction("acAnnounce", QStringLiteral("生成任职资格通知"));
     connect(addAction("acHelp", QStringLiteral("帮助")), &QAction::triggered, this, &TfrmMain::acHelpExecute);
+    connect(action(QStringLiteral("acImport")), &QAction::triggered, this, &TfrmMain::acImportExecute);
+    connect(action(QStringLiteral("acExport")), &QAction::triggered, this, &TfrmMain::acExportExecute);
+    connect(action(QStringLiteral("acUpgradeCode")), &QAction::triggered, this, &TfrmMain::acUpgradeCodeExecute);
     // Actions whose functions are not wired yet stay disabled.
-    for (const char *pending : {"acExportToExcel", "acImport", "acExport", "acUpgradeCode", "acReportByType",
-                                "acReportByType2", "acTrans", "acAnnounce"})
+    for (const char *pending : {"acExportToExcel", "acReportByType", "acReportByType2", "acTrans", "acAnnounce"})
         action(QString::fromLatin1(pending))->setEnabled(false);
 }
 
@@ -199,6 +253,228 @@ void TfrmMain::FormShow()
         m_rdtHint->setTextColor(colour);
         m_rdtHint->append(text);
     }
+    fillStatusGroups();
+}
+
+void TfrmMain::fillStatusGroups()
+{
+    const QPair<StatusRadioGroup *, QString> groups[] = {{m_DBrgZGSC, QStringLiteral("T_DM_GRJBXX00_SHBZ")},
+                                                         {m_DBrgZGPS, QStringLiteral("T_DM_GRJBXX00_PSBZ")},
+                                                         {m_DBrgZK, QStringLiteral("T_DM_GRJBXX00_ZKBZ")}};
+    for (const auto &[group, table] : groups) {
+        QSqlQuery query = DataM->qryOperator();
+        if (!query.exec(QStringLiteral(" select z_bm, z_mc from %1 order by z_bm desc ").arg(table))) {
+            LogError(QStringLiteral("初始化界面失败！"), query.lastError().text());
+            return;
+        }
+        QList<QPair<QString, QString>> items;
+        while (query.next())
+            items.append({query.value(0).toString().trimmed(), query.value(1).toString().trimmed()});
+        group->setItems(items);
+    }
+    currentRowChanged(m_grid->currentIndex().row(), -1);
+}
+
+void TfrmMain::btnQueryClick()
+{
+    if (m_chkQueryAll->isChecked()) {
+        QString error;
+        if (!writeGbkLines(QueryConFile, {QStringLiteral(" 1=1 ")}, &error)) {
+            LogError(QStringLiteral("无法打开数据表，请重新定制查询"), error);
+            return;
+        }
+        refresh();
+    } else if (m_queryBuilder && customiseQueryCondition(*m_queryBuilder)) {
+        refresh();
+    }
+    m_grid->setColumnWidth(0, 60);
+}
+
+void TfrmMain::refresh()
+{
+    GrxxQueryModel *model = DataM->qryGrxx();
+    if (!DataM->OpenGrxxTable()) {
+        LogError(QStringLiteral("无法打开数据表，请重新定制查询"), QStringLiteral("the record query did not open"));
+        return;
+    }
+    for (int c = 0; c < model->columnCount(); ++c)
+        m_grid->setColumnHidden(c, model->isColumnHidden(c));
+    AutoFitColumns(m_grid);
+    if (model->rowCount() > 0)
+        m_grid->setCurrentIndex(model->index(0, 0));
+    showRecordCount();
+}
+
+void TfrmMain::showRecordCount()
+{
+    const GrxxQueryModel *model = DataM ? DataM->qryGrxx() : nullptr;
+    if (!model || !model->isOpen()) {
+        statusBar()->clearMessage();
+        return;
+    }
+    statusBar()->showMessage(QStringLiteral("   目前共有") + QString::number(model->rowCount())
+                             + QStringLiteral("条记录"));
+}
+
+void TfrmMain::currentRowChanged(int row, int previous)
+{
+    if (m_flagsPending && previous >= 0)
+        writeFlags(previous);
+    m_flagsPending = false;
+    const GrxxQueryModel *model = DataM->qryGrxx();
+    auto flag = [&](const char *name) {
+        return row < 0 ? QString() : model->value(row, model->columnIndex(QString::fromLatin1(name))).toString();
+    };
+    m_DBrgZGSC->setValue(flag("z_shbz"));
+    m_DBrgZGPS->setValue(flag("z_psbz"));
+    m_DBrgZK->setValue(flag("z_zkbz"));
+}
+
+bool TfrmMain::writeFlags(int row)
+{
+    QString error;
+    if (!DataM->qryGrxx()->setFlags(row, m_DBrgZGSC->value(), m_DBrgZGPS->value(), m_DBrgZK->value(), &error)) {
+        LogError(QStringLiteral("更新出错"), error);
+        return false;
+    }
+    m_flagsPending = false;
+    return true;
+}
+
+void TfrmMain::btnSaveOKClick()
+{
+    const int row = m_grid->currentIndex().row();
+    if (!DataM->isGrxxOpen() || row < 0) {
+        LogError(QStringLiteral("更新出错"), QStringLiteral("no record is open"));
+        return;
+    }
+    if (writeFlags(row))
+        recolourStatusGroups();
+}
+
+void TfrmMain::DBGridEhGRXXCellClick(const QModelIndex &) { recolourStatusGroups(); }
+
+void TfrmMain::recolourStatusGroups()
+{
+    const QPair<StatusRadioGroup *, QColor> groups[] = {{m_DBrgZGSC, Blue}, {m_DBrgZGPS, Red}, {m_DBrgZK, Green}};
+    for (const auto &[group, colour] : groups)
+        group->setTextColor(group->value() == QLatin1String("1") ? QColor(Qt::black) : colour);
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->matches(QKeySequence::SelectAll)) {
+        selectAllRows();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::selectAllRows()
+{
+    const QAbstractItemModel *model = m_grid->model();
+    if (!model || model->rowCount() == 0)
+        return;
+    // One range, however many rows: never a walk over them.
+    m_grid->setCurrentIndex(model->index(0, 0));
+    m_grid->selectAll();
+}
+
+QList<int> TfrmMain::selectedRows() const
+{
+    QList<int> rows;
+    if (!m_grid->selectionModel())
+        return rows;
+    for (const QItemSelectionRange &range : m_grid->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows << row;
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+int TfrmMain::selectedRowCount() const { return static_cast<int>(selectedRows().size()); }
+
+void TfrmMain::btnDeleteClick()
+{
+    const QList<int> rows = selectedRows();
+    if (ui().message(QStringLiteral("确认要删除当前") + QString::number(rows.size()) + QStringLiteral("条记录？"),
+                     QStringLiteral("选择"), MsgIcon::None, MsgButtons::YesNo)
+        != MsgAnswer::Yes)
+        return;
+    if (rows.isEmpty())
+        return;
+    QString error;
+    if (!DataM->qryGrxx()->deleteRows(rows, &error)) {
+        close();
+        LogError(QStringLiteral("删除时出错"), error);
+        return;
+    }
+    showRecordCount();
+}
+
+void TfrmMain::btnFieldSelectionClick()
+{
+    const GrxxQueryModel *model = DataM->qryGrxx();
+    if (!DataM->isGrxxOpen()) {
+        showMessage(QStringLiteral("请先查询定制，返回数据后在进行显示选择"), QStringLiteral("提示"), MsgIcon::Warning);
+        return;
+    }
+    QList<GridColumn> columns;
+    for (int c = 0; c < model->columnCount(); ++c)
+        columns.append({model->columnName(c), model->headerData(c, Qt::Horizontal).toString(), !m_grid->isColumnHidden(c)});
+    TfrmMainGridFieldSelection selection(columns, this);
+    if (selection.exec() != QDialog::Accepted)
+        return;
+    const QList<GridColumn> chosen = selection.columns();
+    for (int c = 0; c < chosen.size(); ++c)
+        m_grid->setColumnHidden(c, !chosen.at(c).visible);
+}
+
+void TfrmMain::btnAddNewClick()
+{
+    std::optional<QString> current;
+    if (DataM->isGrxxOpen())
+        current = DataM->qryGrxx()->zjhm(m_grid->currentIndex().row());
+    if (m_wizard && editCurrentRecord(this, DataM->ADOConnection(), *m_wizard, current))
+        refresh();
+}
+
+void TfrmMain::acExportExecute()
+{
+    kvam::acExportExecute([]() { DataM->CloseAllDataSet(); },
+                          [this]() {
+                              DataM->reconnect();
+                              FormShow();
+                          });
+}
+
+void TfrmMain::acImportExecute()
+{
+    kvam::acImportExecute(this, []() { DataM->CloseAllDataSet(); },
+                          [this]() {
+                              DataM->reconnect();
+                              FormShow();
+                          });
+}
+
+void TfrmMain::acUpgradeCodeExecute()
+{
+    bool upgraded = false;
+    TfrmCodeList viewer({[]() { DataM->CloseAllDataSet(); },
+                         [this]() {
+                             DataM->reconnect();
+                             FormShow();
+                         },
+                         [&upgraded]() { upgraded = true; }},
+                        this);
+    viewer.exec();
+    if (upgraded) {
+        m_skipExitQuestion = true;
+        close();
+    }
 }
 
 bool TfrmMain::FormCloseQuery()
@@ -218,7 +494,7 @@ void TfrmMain::acHelpExecute() { documentOpener().open(AppDir + QStringLiteral("
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
-    if (FormCloseQuery())
+    if (m_skipExitQuestion || FormCloseQuery())
         event->accept();
     else
         event->ignore();
