@@ -5,11 +5,11 @@
 // data/kvam.mdb; --statement prints the main query in SQLite's dialect)
 #include "app/untGlobal.h"
 #include "data/CodeCache.h"
-#include "data/GrxxStatement.h"
-#include "platform/SqlDialect.h"
 #include "data/GrxxQueryModel.h"
+#include "data/GrxxStatement.h"
 #include "data/untDataM.h"
 #include "platform/GbkText.h"
+#include "platform/SqlDialect.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

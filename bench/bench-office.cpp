@@ -127,8 +127,8 @@ int main(int argc, char **argv)
         return 1;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                       + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     std::printf("%.3f %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, cpu, double(usage.ru_maxrss) / 1024.0);
     return 0;
 }

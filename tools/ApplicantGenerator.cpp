@@ -40,7 +40,10 @@ public:
     int below(int n) { return n <= 0 ? 0 : static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
     bool chance(int percent) { return below(100) < percent; }
     template <typename T>
-    const T &pick(const QList<T> &list) { return list.at(below(static_cast<int>(list.size()))); }
+    const T &pick(const QList<T> &list)
+    {
+        return list.at(below(static_cast<int>(list.size())));
+    }
     QString digits(int count)
     {
         QString s;
@@ -58,8 +61,8 @@ QList<CodeRow> readCodes(sqlite3 *db, const char *table)
 {
     QList<CodeRow> rows;
     sqlite3_stmt *stmt = nullptr;
-    const QByteArray sql = QByteArray("SELECT trim(z_bm), trim(coalesce(z_sjbm,'')), coalesce(z_dj,0) FROM ")
-                         + table + " ORDER BY z_bm";
+    const QByteArray sql =
+        QByteArray("SELECT trim(z_bm), trim(coalesce(z_sjbm,'')), coalesce(z_dj,0) FROM ") + table + " ORDER BY z_bm";
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
         return rows;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -108,8 +111,8 @@ QList<QByteArray> makePhotos()
     return photos;
 }
 
-const char *const schools[] = {"北岭大学", "河西师范学院", "青川理工大学", "云江医学院", "东湖财经学院",
-                               "Norvale省农业大学", "北岭职业技术学院", "河西大学"};
+const char *const schools[] = {"北岭大学",     "河西师范学院",      "青川理工大学",     "云江医学院",
+                               "东湖财经学院", "Norvale省农业大学", "北岭职业技术学院", "河西大学"};
 const char *const areas[] = {"530102", "530103", "530111", "530121", "530302", "530402",
                              "530502", "530602", "532301", "532501", "532601", "533102"};
 
@@ -143,8 +146,10 @@ bool ApplicantGenerator::insert(sqlite3 *db, int count, QString *error)
     QList<CodeRow> units;
     {
         sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, "SELECT trim(z_bm), z_dj FROM T_DM_GRJBXX00_GZDW "
-                               "WHERE z_dj BETWEEN 1 AND 4 AND z_sfky = 1 ORDER BY z_bm", -1, &stmt, nullptr);
+        sqlite3_prepare_v2(db,
+                           "SELECT trim(z_bm), z_dj FROM T_DM_GRJBXX00_GZDW "
+                           "WHERE z_dj BETWEEN 1 AND 4 AND z_sfky = 1 ORDER BY z_bm",
+                           -1, &stmt, nullptr);
         while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
             const QString code = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
             const int p = static_cast<int>(code.indexOf(QStringLiteral("0000"))) + 1;
@@ -160,8 +165,8 @@ bool ApplicantGenerator::insert(sqlite3 *db, int count, QString *error)
             continue;
         (row.at(0) == QLatin1String("surname") ? surnames : givens) << row.at(1);
     }
-    for (const QList<CodeRow> *list : std::initializer_list<const QList<CodeRow> *>{&mz, &zzmm, &xl, &xw, &sxzy, &cszy, &dwxz, &sbjb, &jsfs, &zccj,
-                                       &qualifications, &units}) {
+    for (const QList<CodeRow> *list : std::initializer_list<const QList<CodeRow> *>{
+             &mz, &zzmm, &xl, &xw, &sxzy, &cszy, &dwxz, &sbjb, &jsfs, &zccj, &qualifications, &units}) {
         if (list->isEmpty()) {
             *error = QStringLiteral("a code table the applicants need is empty");
             return false;
@@ -228,7 +233,7 @@ bool ApplicantGenerator::insert(sqlite3 *db, int count, QString *error)
             birth = firstBirth.addDays(rnd.below(birthSpan + 1));
             int sequence = rnd.below(500) * 2 + (sex == 1 ? 1 : 0);
             first17 = QLatin1String(areas[rnd.below(std::size(areas))]) + birth.toString(QStringLiteral("yyyyMMdd"))
-                    + QStringLiteral("%1").arg(sequence, 3, 10, QLatin1Char('0'));
+                      + QStringLiteral("%1").arg(sequence, 3, 10, QLatin1Char('0'));
             if (used.insert(first17.toULongLong()).second)
                 break;
         }
@@ -279,7 +284,8 @@ bool ApplicantGenerator::insert(sqlite3 *db, int count, QString *error)
         bindText("z_dh2", QStringLiteral("13") + rnd.digits(9));
         bindText("z_dh3", rnd.chance(10) ? QStringLiteral("0871") + rnd.digits(7) : QString(""));
         bindText("z_dh4", rnd.chance(10) ? QStringLiteral("15") + rnd.digits(9) : QString(""));
-        bindText("z_bz", rnd.chance(8) ? QStringLiteral("材料齐全。\r\n另附论文%1篇。").arg(1 + rnd.below(4)) : QString(""));
+        bindText("z_bz",
+                 rnd.chance(8) ? QStringLiteral("材料齐全。\r\n另附论文%1篇。").arg(1 + rnd.below(4)) : QString(""));
 
         const CodeRow &applied = rnd.pick(qualifications);
         bindText("z_sbxl", applied.sjbm);
@@ -296,7 +302,8 @@ bool ApplicantGenerator::insert(sqlite3 *db, int count, QString *error)
         }
         bindText("z_xrjszg", rnd.pick(sameSeries).bm);
         const int yearsSince = std::max(1, 2024 - startedWork.year());
-        bindText("z_xrjszgsj", QDate(startedWork.year() + 1 + rnd.below(yearsSince), 1 + rnd.below(12), 1).toString(dateFormat));
+        bindText("z_xrjszgsj",
+                 QDate(startedWork.year() + 1 + rnd.below(yearsSince), 1 + rnd.below(12), 1).toString(dateFormat));
         bindFlag("z_shbz", 88, 3);
         bindFlag("z_psbz", 80, 4);
         bindFlag("z_zkbz", 93, 2);

@@ -5,8 +5,8 @@ namespace kvam {
 WaitPictures waitPicturesAt(int step)
 {
     static const WaitPictures patterns[8] = {
-        {false, false, false}, {true, true, true},    {false, true, true},   {true, false, true},
-        {true, true, false},   {true, true, true},    {false, false, false}, {false, false, false},
+        {false, false, false}, {true, true, true}, {false, true, true},   {true, false, true},
+        {true, true, false},   {true, true, true}, {false, false, false}, {false, false, false},
     };
     return patterns[((step % 8) + 8) % 8];
 }

@@ -49,8 +49,8 @@ QString DataSourceOf(const QString &connectionString)
 QString ConnectionStringFor(const QString &databaseFile, bool shareDenyNone)
 {
     return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + databaseFile
-         + (shareDenyNone ? QStringLiteral(";Mode=Share Deny None") : QString())
-         + QStringLiteral(";Persist Security Info=False");
+           + (shareDenyNone ? QStringLiteral(";Mode=Share Deny None") : QString())
+           + QStringLiteral(";Persist Security Info=False");
 }
 
 void InitGlobals() { InitGlobals(QCoreApplication::applicationFilePath()); }
@@ -74,8 +74,8 @@ bool CreateWorkingDirectories()
 
 void LogError(const QString &message, const QString &errorText)
 {
-    const QString entry = message + QLatin1Char('\r') + QStringLiteral("错误发生在：") + errorText
-                        + QStringLiteral("\r\n");
+    const QString entry =
+        message + QLatin1Char('\r') + QStringLiteral("错误发生在：") + errorText + QStringLiteral("\r\n");
     appendGbkText(AppDir + QStringLiteral("/error.log"), entry);
     showMessage(message, QStringLiteral("错误"), MsgIcon::Error);
 }
@@ -86,7 +86,7 @@ QString WriteImportLog(const QString &packageName, const QStringList &lines, QSt
     QString name = QFileInfo(packageName).fileName();
     name.replace(QLatin1Char('\\'), QLatin1Char('_'));
     const QString stem = AppDir + QStringLiteral("/log/") + formatProgramDate(QDate::currentDate())
-                       + QStringLiteral("文件[") + name + QStringLiteral("]的导入日志");
+                         + QStringLiteral("文件[") + name + QStringLiteral("]的导入日志");
     QString path = stem + QStringLiteral(".log");
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = stem + QStringLiteral("(%1).log").arg(n);
@@ -158,10 +158,7 @@ bool IsInvalidDate(const QString &text, QDate &date)
     return true;
 }
 
-bool ResetQueryCondition()
-{
-    return writeGbkLines(QueryConFile, {QStringLiteral("1=0")});
-}
+bool ResetQueryCondition() { return writeGbkLines(QueryConFile, {QStringLiteral("1=0")}); }
 
 QList<int> AutoFitWidths(const QStringList &titles, const QStringList &firstRow)
 {

@@ -36,8 +36,8 @@ QString quoted(const QString &text)
 QString likeError(int rowNumber, const QString &displayName, const QString &typeName)
 {
     return QStringLiteral("表中第 ") + QString::number(rowNumber) + QStringLiteral(" 行字段") + Q + displayName + Q
-         + QStringLiteral("为") + typeName + QStringLiteral(",不能用") + Q + QStringLiteral("LIKE") + Q
-         + QStringLiteral("操作符");
+           + QStringLiteral("为") + typeName + QStringLiteral(",不能用") + Q + QStringLiteral("LIKE") + Q
+           + QStringLiteral("操作符");
 }
 
 ConditionBuild failure(const QString &message, const QString &caption, MsgIcon icon)
@@ -65,8 +65,8 @@ int digitValue(QChar c, int base)
 
 const QStringList &queryOperators()
 {
-    static const QStringList ops = {QStringLiteral("="),  QStringLiteral(">"),  QStringLiteral("<"),
-                                    QStringLiteral(">="), QStringLiteral("<="), QStringLiteral("<>"),
+    static const QStringList ops = {QStringLiteral("="),   QStringLiteral(">"),  QStringLiteral("<"),
+                                    QStringLiteral(">="),  QStringLiteral("<="), QStringLiteral("<>"),
                                     QStringLiteral("LIKE")};
     return ops;
 }
@@ -79,10 +79,17 @@ void fillQueryFields()
         const char *display;
     };
     static const Entry entries[] = {
-        {"z_xm", 1, "姓名"},           {"z_zjhm", 1, "证件号码"},     {"z_csrq", 3, "出生日期"},
-        {"z_yijzgbm", 1, "一级主管单位"}, {"z_erjzgbm", 1, "二级主管单位"}, {"z_sanjzgbm", 1, "三级主管单位"},
-        {"z_gzdw", 1, "工作单位"},       {"z_sbxl", 1, "申报系列"},     {"z_sbzg", 1, "申报资格"},
-        {"z_sbdj", 0, "申报等级"},       {"z_sbzy", 1, "申报专业"},
+        {"z_xm", 1, "姓名"},
+        {"z_zjhm", 1, "证件号码"},
+        {"z_csrq", 3, "出生日期"},
+        {"z_yijzgbm", 1, "一级主管单位"},
+        {"z_erjzgbm", 1, "二级主管单位"},
+        {"z_sanjzgbm", 1, "三级主管单位"},
+        {"z_gzdw", 1, "工作单位"},
+        {"z_sbxl", 1, "申报系列"},
+        {"z_sbzg", 1, "申报资格"},
+        {"z_sbdj", 0, "申报等级"},
+        {"z_sbzy", 1, "申报专业"},
     };
     int i = 0;
     for (const Entry &e : entries) {
@@ -143,15 +150,16 @@ ConditionBuild buildConditionLines(QList<QueryConditionRow> &rows)
             if (field->DisplayName == QStringLiteral("申报等级"))
                 line += head + GetCodeByName(row.value, codeSBJB) + QLatin1Char(')');
             else
-                line += head + QLatin1Char(' ') + QString::number(readWholeNumber(row.value.trimmed()))
-                      + QLatin1Char(')');
+                line +=
+                    head + QLatin1Char(' ') + QString::number(readWholeNumber(row.value.trimmed())) + QLatin1Char(')');
             break;
         case 4:
             if (like)
                 return failure(likeError(rowNumber, field->DisplayName, QStringLiteral("整型")),
                                QStringLiteral("错误提示"), MsgIcon::Error);
-            line += head + (readWholeNumber(row.value.trimmed()) != 0 ? QStringLiteral(" True)")
-                                                                       : QStringLiteral(" False)"));
+            line +=
+                head
+                + (readWholeNumber(row.value.trimmed()) != 0 ? QStringLiteral(" True)") : QStringLiteral(" False)"));
             break;
         case 2:
             if (like)
@@ -162,7 +170,7 @@ ConditionBuild buildConditionLines(QList<QueryConditionRow> &rows)
         case 1:
             if (like) {
                 line += head + QLatin1Char(' ') + quoted(QLatin1Char('%') + row.value + QLatin1Char('%'))
-                      + QLatin1Char(')');
+                        + QLatin1Char(')');
             } else {
                 QString v;
                 if (field->DisplayName == QStringLiteral("申报系列"))
@@ -242,8 +250,7 @@ qint32 readWholeNumber(const QString &text)
 
 double readRealNumber(const QString &text)
 {
-    static const QRegularExpression number(
-        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
     const QRegularExpressionMatch m = number.match(text);
     if (!m.hasMatch())
         return 0;

@@ -22,18 +22,22 @@ void appendTsvField(QByteArray &buffer, const char *text, int size)
 {
     for (int i = 0; i < size; ++i) {
         switch (text[i]) {
-        case '\t': buffer += "\\t"; break;
-        case '\n': buffer += "\\n"; break;
-        case '\r': buffer += "\\r"; break;
-        default: buffer += text[i];
+        case '\t':
+            buffer += "\\t";
+            break;
+        case '\n':
+            buffer += "\\n";
+            break;
+        case '\r':
+            buffer += "\\r";
+            break;
+        default:
+            buffer += text[i];
         }
     }
 }
 
-void writeOut(const QByteArray &bytes)
-{
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-}
+void writeOut(const QByteArray &bytes) { std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout); }
 
 int runQuery(const QString &conditionFile, bool captions)
 {

@@ -13,10 +13,13 @@ class ConsoleUi : public Ui {
 public:
     void answerNext(MsgAnswer answer) { m_answers.enqueue(answer); }
     // Answers every question with answer (a command's "--yes").
-    void answerAll(MsgAnswer answer) { m_always = answer; m_hasAlways = true; }
+    void answerAll(MsgAnswer answer)
+    {
+        m_always = answer;
+        m_hasAlways = true;
+    }
 
-    MsgAnswer message(const QString &text, const QString &caption, MsgIcon icon,
-                      MsgButtons buttons) override;
+    MsgAnswer message(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons) override;
     QString openFileName(const QString &filter) override;
     QString saveFileName(const QString &filter, const QString &defaultSuffix) override;
     void beep() override {}

@@ -45,10 +45,7 @@ QString GetCodeName(const QString &code, const TCodeArray &table)
     return i < 0 ? QString() : table.at(i).mc;
 }
 
-QString GetCodeNameByInt(int number, const TCodeArray &table)
-{
-    return GetCodeName(QString::number(number), table);
-}
+QString GetCodeNameByInt(int number, const TCodeArray &table) { return GetCodeName(QString::number(number), table); }
 
 QString GetCodeByName(const QString &name, const TCodeArray &table)
 {

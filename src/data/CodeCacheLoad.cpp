@@ -70,8 +70,7 @@ bool load(const QSqlDatabase &db, const CodeQuery &code, QString *error)
                 // What was read so far stays, as with any failure part-way.
                 code.array->assign(rows);
                 if (error)
-                    *error = QStringLiteral("z_dj of %1 is no whole number: %2")
-                                 .arg(row.bm, query.value(4).toString());
+                    *error = QStringLiteral("z_dj of %1 is no whole number: %2").arg(row.bm, query.value(4).toString());
                 return false;
             }
         }

@@ -197,8 +197,7 @@ void GrxxQueryModel::setColumnHidden(int column, bool hidden)
         m_hidden[column] = hidden;
 }
 
-bool GrxxQueryModel::setFlags(int row, const QVariant &shbz, const QVariant &psbz, const QVariant &zkbz,
-                              QString *error)
+bool GrxxQueryModel::setFlags(int row, const QVariant &shbz, const QVariant &psbz, const QVariant &zkbz, QString *error)
 {
     if (!m_open || row < 0 || row >= rowCount()) {
         if (error)

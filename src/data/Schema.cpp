@@ -15,22 +15,18 @@ struct Column {
 };
 
 const Column applicant[] = {
-    {"z_xm", "TEXT"},          {"z_xb", "INTEGER"},       {"z_mz", "INTEGER"},
-    {"z_zzmm", "INTEGER"},     {"z_zjlx", "INTEGER"},     {"z_zjhm", "TEXT"},
-    {"z_csrq", "TEXT"},        {"z_grzp", "BLOB"},        {"z_zjzp", "BLOB"},
-    {"z_first_xl", "INTEGER"}, {"z_first_xw", "INTEGER"}, {"z_first_bysj", "TEXT"},
-    {"z_first_byyx", "TEXT"},  {"z_first_sxzy", "TEXT"},  {"z_first_zshm", "TEXT"},
-    {"z_last_xl", "INTEGER"},  {"z_last_xw", "INTEGER"},  {"z_last_bysj", "TEXT"},
-    {"z_last_byyx", "TEXT"},   {"z_last_sxzy", "TEXT"},   {"z_last_zshm", "TEXT"},
-    {"z_gzdw", "TEXT"},        {"z_cjgzsj", "TEXT"},      {"z_yijzgbm", "TEXT"},
-    {"z_erjzgbm", "TEXT"},     {"z_sanjzgbm", "TEXT"},    {"z_sijzgbm", "TEXT"},
-    {"z_dwxz", "INTEGER"},     {"z_cszy", "TEXT"},        {"z_dh1", "TEXT"},
-    {"z_dh2", "TEXT"},         {"z_dh3", "TEXT"},         {"z_dh4", "TEXT"},
-    {"z_bz", "TEXT"},          {"z_sbxl", "TEXT"},        {"z_sbzg", "TEXT"},
-    {"z_sbdj", "INTEGER"},     {"z_sbzy", "TEXT"},        {"z_jsfs", "INTEGER"},
-    {"z_jsjcj", "INTEGER"},    {"z_wycj", "INTEGER"},     {"z_xrjszg", "TEXT"},
-    {"z_xrjszgsj", "TEXT"},    {"z_shbz", "INTEGER"},     {"z_psbz", "INTEGER"},
-    {"z_zkbz", "INTEGER"},
+    {"z_xm", "TEXT"},         {"z_xb", "INTEGER"},       {"z_mz", "INTEGER"},       {"z_zzmm", "INTEGER"},
+    {"z_zjlx", "INTEGER"},    {"z_zjhm", "TEXT"},        {"z_csrq", "TEXT"},        {"z_grzp", "BLOB"},
+    {"z_zjzp", "BLOB"},       {"z_first_xl", "INTEGER"}, {"z_first_xw", "INTEGER"}, {"z_first_bysj", "TEXT"},
+    {"z_first_byyx", "TEXT"}, {"z_first_sxzy", "TEXT"},  {"z_first_zshm", "TEXT"},  {"z_last_xl", "INTEGER"},
+    {"z_last_xw", "INTEGER"}, {"z_last_bysj", "TEXT"},   {"z_last_byyx", "TEXT"},   {"z_last_sxzy", "TEXT"},
+    {"z_last_zshm", "TEXT"},  {"z_gzdw", "TEXT"},        {"z_cjgzsj", "TEXT"},      {"z_yijzgbm", "TEXT"},
+    {"z_erjzgbm", "TEXT"},    {"z_sanjzgbm", "TEXT"},    {"z_sijzgbm", "TEXT"},     {"z_dwxz", "INTEGER"},
+    {"z_cszy", "TEXT"},       {"z_dh1", "TEXT"},         {"z_dh2", "TEXT"},         {"z_dh3", "TEXT"},
+    {"z_dh4", "TEXT"},        {"z_bz", "TEXT"},          {"z_sbxl", "TEXT"},        {"z_sbzg", "TEXT"},
+    {"z_sbdj", "INTEGER"},    {"z_sbzy", "TEXT"},        {"z_jsfs", "INTEGER"},     {"z_jsjcj", "INTEGER"},
+    {"z_wycj", "INTEGER"},    {"z_xrjszg", "TEXT"},      {"z_xrjszgsj", "TEXT"},    {"z_shbz", "INTEGER"},
+    {"z_psbz", "INTEGER"},    {"z_zkbz", "INTEGER"},
 };
 
 QStringList makeApplicantColumns()
@@ -101,17 +97,15 @@ const QStringList &codeTables()
 
 const QStringList &statusTables()
 {
-    static const QStringList tables = {QStringLiteral("T_DM_GRJBXX00_SHBZ"),
-                                       QStringLiteral("T_DM_GRJBXX00_PSBZ"),
+    static const QStringList tables = {QStringLiteral("T_DM_GRJBXX00_SHBZ"), QStringLiteral("T_DM_GRJBXX00_PSBZ"),
                                        QStringLiteral("T_DM_GRJBXX00_ZKBZ")};
     return tables;
 }
 
 const QStringList &codeColumns()
 {
-    static const QStringList columns = {QStringLiteral("z_bm"),   QStringLiteral("z_mc"),
-                                        QStringLiteral("z_pym"),  QStringLiteral("z_sjbm"),
-                                        QStringLiteral("z_dj"),   QStringLiteral("z_sfky")};
+    static const QStringList columns = {QStringLiteral("z_bm"),   QStringLiteral("z_mc"), QStringLiteral("z_pym"),
+                                        QStringLiteral("z_sjbm"), QStringLiteral("z_dj"), QStringLiteral("z_sfky")};
     return columns;
 }
 

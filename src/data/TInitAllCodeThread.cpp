@@ -6,11 +6,11 @@ namespace kvam {
 
 TInitAllCodeThread::TInitAllCodeThread(TDataM &dataModule, TaskReporter &reporter)
     : TWorkerThread(
-          [&dataModule](TaskReporter &r) {
-              r.setStatus(QStringLiteral("正在初始化程序----------------"));
-              dataModule.InitAllCode();
-          },
-          reporter)
+        [&dataModule](TaskReporter &r) {
+            r.setStatus(QStringLiteral("正在初始化程序----------------"));
+            dataModule.InitAllCode();
+        },
+        reporter)
 {
     start();
 }

@@ -47,8 +47,7 @@ void TDataM::DataModuleCreate()
     DisplayNames = THash();
     error.clear();
     if (!connected() || !LoadDisplayNames(ADOConnection(), DisplayNames, &error)) {
-        LogError(QStringLiteral("无法打开数据表字段名称表"),
-                 error.isEmpty() ? QStringLiteral("no connection") : error);
+        LogError(QStringLiteral("无法打开数据表字段名称表"), error.isEmpty() ? QStringLiteral("no connection") : error);
         m_terminate = true;
     }
 

@@ -7,7 +7,7 @@ namespace kvam {
 RecordCheck checkApplicationDetails(const ApplicationDetails &d)
 {
     const std::pair<const QString &, const char *> fields[] = {
-        {d.zg, "申报资格"},   {d.dj, "申报等级"}, {d.zy, "申报专业"},     {d.jsfs, "晋升方式"},
+        {d.zg, "申报资格"},    {d.dj, "申报等级"}, {d.zy, "申报专业"},       {d.jsfs, "晋升方式"},
         {d.jsj, "计算机成绩"}, {d.wy, "外语成绩"}, {d.jszg, "现任技术资格"},
     };
     for (const auto &[text, label] : fields) {

@@ -120,10 +120,10 @@ RecordCheck takePersonEntry(const PersonEntry &e, TGrxx &grxx)
                                grxx.z_first_byyx, grxx.z_first_zshm},
                               QStringLiteral("第一学历"), QStringLiteral("First"));
     if (check.ok())
-        check = takeEducation({e.lastXl, e.lastXw, e.lastBysj, e.lastSxzy, e.lastByyx, e.lastZshm},
-                              {grxx.z_last_xl, grxx.z_last_xw, grxx.z_last_bysj, grxx.z_last_sxzy,
-                               grxx.z_last_byyx, grxx.z_last_zshm},
-                              QStringLiteral("最高学历"), QStringLiteral("Last"));
+        check = takeEducation(
+            {e.lastXl, e.lastXw, e.lastBysj, e.lastSxzy, e.lastByyx, e.lastZshm},
+            {grxx.z_last_xl, grxx.z_last_xw, grxx.z_last_bysj, grxx.z_last_sxzy, grxx.z_last_byyx, grxx.z_last_zshm},
+            QStringLiteral("最高学历"), QStringLiteral("Last"));
     if (!check.ok())
         return check;
 

@@ -2,8 +2,8 @@
 
 namespace kvam {
 
-PersonSave savePersonRecord(QSqlDatabase db, const ApplicationDetails &details, const PersonEntry &entry,
-                            int editMode, QString &oldZjhm, TGrxx &grxx)
+PersonSave savePersonRecord(QSqlDatabase db, const ApplicationDetails &details, const PersonEntry &entry, int editMode,
+                            QString &oldZjhm, TGrxx &grxx)
 {
     PersonSave save;
     save.check = checkApplicationDetails(details);

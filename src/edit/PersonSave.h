@@ -18,7 +18,7 @@ struct PersonSave {
 
 // The whole save of the person editor: the wizard's details, the editor's
 // fields, then the write. grxx takes the values as the checks pass.
-PersonSave savePersonRecord(QSqlDatabase db, const ApplicationDetails &details, const PersonEntry &entry,
-                            int editMode, QString &oldZjhm, TGrxx &grxx);
+PersonSave savePersonRecord(QSqlDatabase db, const ApplicationDetails &details, const PersonEntry &entry, int editMode,
+                            QString &oldZjhm, TGrxx &grxx);
 
 } // namespace kvam

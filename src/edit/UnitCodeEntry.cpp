@@ -69,10 +69,14 @@ UnitCodeEntry &unitCodeEntry(UnitEntryForm form)
     static UnitCodeEntry report2(UnitEntryForm::Report2);
     static UnitCodeEntry notice(UnitEntryForm::Notice);
     switch (form) {
-    case UnitEntryForm::Editor: return editor;
-    case UnitEntryForm::Report: return report;
-    case UnitEntryForm::Report2: return report2;
-    case UnitEntryForm::Notice: return notice;
+    case UnitEntryForm::Editor:
+        return editor;
+    case UnitEntryForm::Report:
+        return report;
+    case UnitEntryForm::Report2:
+        return report2;
+    case UnitEntryForm::Notice:
+        return notice;
     }
     return editor;
 }

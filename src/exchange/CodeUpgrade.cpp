@@ -38,8 +38,8 @@ bool readPackageRows(QSqlDatabase &package, const QString &table, QList<CodeRow>
 {
     QSqlQuery source(package);
     source.setForwardOnly(true);
-    if (!source.exec(QStringLiteral("select ") + schema::codeColumns().join(QLatin1Char(',')) +
-                     QStringLiteral(" from ") + table))
+    if (!source.exec(QStringLiteral("select ") + schema::codeColumns().join(QLatin1Char(',')) + QStringLiteral(" from ")
+                     + table))
         return fail(error, QStringLiteral("%1: %2").arg(table, source.lastError().text()));
     while (source.next()) {
         CodeRow row;

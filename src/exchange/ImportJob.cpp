@@ -123,8 +123,8 @@ void merge(const QString &packageFile, const QString &name, const ImportOptions 
     }
     log.add(QStringLiteral("打开个人基本信息数据文件成功！"));
 
-    const QString progress = QStringLiteral("正在从文件") + packageFile + QStringLiteral("中导入%1/") +
-                             QString::number(source.count()) + QStringLiteral("条个人信息;");
+    const QString progress = QStringLiteral("正在从文件") + packageFile + QStringLiteral("中导入%1/")
+                             + QString::number(source.count()) + QStringLiteral("条个人信息;");
     int row = 0;
     bool saved = true;
     while (source.next()) {

@@ -7,12 +7,12 @@ namespace kvam {
 TExportThread::TExportThread(const QString &packageFile, bool whole, const QString &conditionFile,
                              TaskReporter &reporter, ExportOutcome &outcome)
     : TWorkerThread(
-          [packageFile, whole, conditionFile, &outcome](TaskReporter &) {
-              outcome = exportPackage(packageFile, whole, conditionFile);
-              if (!outcome.ok)
-                  LogError(outcome.message, outcome.errorText);
-          },
-          reporter)
+        [packageFile, whole, conditionFile, &outcome](TaskReporter &) {
+            outcome = exportPackage(packageFile, whole, conditionFile);
+            if (!outcome.ok)
+                LogError(outcome.message, outcome.errorText);
+        },
+        reporter)
 {
     start();
 }

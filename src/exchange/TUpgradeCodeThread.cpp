@@ -6,12 +6,12 @@ namespace kvam {
 
 TUpgradeCodeThread::TUpgradeCodeThread(const QString &packageFile, CodeUpgradeResult &result, TaskReporter &reporter)
     : TWorkerThread(
-          [packageFile, &result](TaskReporter &) {
-              result = UpgradeCodeTables(packageFile);
-              if (!result.upgraded)
-                  ContinueFlag = 0;
-          },
-          reporter)
+        [packageFile, &result](TaskReporter &) {
+            result = UpgradeCodeTables(packageFile);
+            if (!result.upgraded)
+                ContinueFlag = 0;
+        },
+        reporter)
 {
     start();
 }

@@ -49,20 +49,14 @@ QByteArray convert(const char *to, const char *from, const QByteArray &input, co
 
 } // namespace
 
-QByteArray toGbk(const QString &text)
-{
-    return convert("GBK", "UTF-8", text.toUtf8(), QByteArrayLiteral("?"));
-}
+QByteArray toGbk(const QString &text) { return convert("GBK", "UTF-8", text.toUtf8(), QByteArrayLiteral("?")); }
 
 QString fromGbk(const QByteArray &bytes)
 {
     return QString::fromUtf8(convert("UTF-8", "GBK", bytes, QByteArrayLiteral("\xEF\xBF\xBD")));
 }
 
-int gbkLength(const QString &text)
-{
-    return static_cast<int>(toGbk(text).size());
-}
+int gbkLength(const QString &text) { return static_cast<int>(toGbk(text).size()); }
 
 bool writeGbkLines(const QString &path, const QStringList &lines, QString *error)
 {

@@ -16,8 +16,7 @@ void ScriptedUi::queueFileName(const QString &path)
     m_fileNames.enqueue(path);
 }
 
-MsgAnswer ScriptedUi::message(const QString &text, const QString &caption, MsgIcon icon,
-                              MsgButtons buttons)
+MsgAnswer ScriptedUi::message(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons)
 {
     QMutexLocker lock(&m_mutex);
     m_messages.append({text, caption, icon, buttons});

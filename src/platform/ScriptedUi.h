@@ -27,8 +27,7 @@ public:
     void queueAnswer(MsgAnswer answer);
     void queueFileName(const QString &path);
 
-    MsgAnswer message(const QString &text, const QString &caption, MsgIcon icon,
-                      MsgButtons buttons) override;
+    MsgAnswer message(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons) override;
     QString openFileName(const QString &filter) override;
     QString saveFileName(const QString &filter, const QString &defaultSuffix) override;
     void beep() override;

@@ -18,8 +18,7 @@ bool SingleInstance::tryAcquire() { return m_lock->tryLock(0); }
 QString SingleInstance::lockPathFor(const QString &name, const QString &appDir)
 {
     const QString canonical = QFileInfo(appDir).absoluteFilePath();
-    const QByteArray digest =
-        QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    const QByteArray digest = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
     return QDir::temp().filePath(name + QLatin1Char('-') + QString::fromLatin1(digest) + QStringLiteral(".lock"));
 }
 

@@ -16,8 +16,7 @@ public:
 
     // Shows a message and returns the button the user chose. Callable from a
     // worker thread: the implementation shows it on the main thread.
-    virtual MsgAnswer message(const QString &text, const QString &caption, MsgIcon icon,
-                              MsgButtons buttons) = 0;
+    virtual MsgAnswer message(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons) = 0;
 
     // Filters are written as the program states them: "导出文件(*.ps)|*.ps".
     // An empty result means the user cancelled.
@@ -35,8 +34,7 @@ Ui *setUi(Ui *ui);
 
 // Plain notices and questions, in the program's captions.
 void showMessage(const QString &text, const QString &caption, MsgIcon icon);
-bool askYesNo(const QString &text, const QString &caption = QStringLiteral("选择"),
-              MsgIcon icon = MsgIcon::Question);
+bool askYesNo(const QString &text, const QString &caption = QStringLiteral("选择"), MsgIcon icon = MsgIcon::Question);
 
 // "名称(*.x)|*.x|…" into the pairs a file dialog wants: ("名称 (*.x)", …).
 QStringList qtFiltersOf(const QString &filter);

@@ -14,7 +14,8 @@ bool reportStopRequested(int percent, const QString &caption);
 
 // Hands a finished document to the user (savePath empty) or writes it to
 // savePath (kvam-cli). Works for both office writers.
-template <typename Document> bool deliverDocument(Document &document, const QString &savePath)
+template <typename Document>
+bool deliverDocument(Document &document, const QString &savePath)
 {
     return savePath.isEmpty() ? document.makeVisible() : document.saveAs(savePath);
 }

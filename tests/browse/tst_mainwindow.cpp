@@ -10,8 +10,8 @@
 #include "support/TestUi.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QAction>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -191,8 +191,7 @@ void TestMainWindow::deleteAsksAndRemovesExactlyTheSelection()
     const QString first = f.model()->zjhm(1);
     const QString second = f.model()->zjhm(3);
     f.grid()->selectRow(1);
-    f.grid()->selectionModel()->select(f.model()->index(3, 0),
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    f.grid()->selectionModel()->select(f.model()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     ui.queueAnswer(MsgAnswer::No);
     f.window->btnDeleteClick();
     QCOMPARE(ui.last().text, QStringLiteral("确认要删除当前2条记录？"));
@@ -201,8 +200,10 @@ void TestMainWindow::deleteAsksAndRemovesExactlyTheSelection()
     ui.queueAnswer(MsgAnswer::Yes);
     f.window->btnDeleteClick();
     QCOMPARE(f.dir.scalar(QStringLiteral("select count(*) from grjbxx00")).toInt(), 3);
-    QCOMPARE(f.dir.scalar(QStringLiteral("select count(*) from grjbxx00 where z_zjhm in ('%1', '%2')")
-                              .arg(first, second)).toInt(), 0);
+    QCOMPARE(
+        f.dir.scalar(QStringLiteral("select count(*) from grjbxx00 where z_zjhm in ('%1', '%2')").arg(first, second))
+            .toInt(),
+        0);
     QCOMPARE(f.model()->rowCount(), 3);
     QCOMPARE(f.window->statusBar()->currentMessage(), QStringLiteral("   目前共有3条记录"));
 }
@@ -246,13 +247,13 @@ void TestMainWindow::fieldSelection()
     f.queryAll();
     const int name = f.model()->columnIndex(QStringLiteral("z_xm"));
     QVERIFY(test::driveModal([&]() { f.window->btnFieldSelectionClick(); },
-                       [&](QDialog *dialog) {
-                           auto *list = dialog->findChild<QListWidget *>(QStringLiteral("chklbField"));
-                           QCOMPARE(list->count(), 41);
-                           QCOMPARE(list->item(0)->text(), QStringLiteral("标志"));
-                           list->item(name)->setCheckState(Qt::Unchecked);
-                           dialog->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
-                       }));
+                             [&](QDialog *dialog) {
+                                 auto *list = dialog->findChild<QListWidget *>(QStringLiteral("chklbField"));
+                                 QCOMPARE(list->count(), 41);
+                                 QCOMPARE(list->item(0)->text(), QStringLiteral("标志"));
+                                 list->item(name)->setCheckState(Qt::Unchecked);
+                                 dialog->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+                             }));
     QVERIFY(f.grid()->isColumnHidden(name));
     QVERIFY(!f.grid()->isColumnHidden(name + 1));
     // Closing by the frame changes nothing.
@@ -270,10 +271,9 @@ void TestMainWindow::helpAndAbout()
     f.window->action(QStringLiteral("acHelp"))->trigger();
     QCOMPARE(opener.opened(), QStringList{f.dir.file(QStringLiteral("qorn.chm"))});
     QString version;
-    QVERIFY(test::driveModal([&]() { f.window->mmAboutClick(); },
-                             [&](QDialog *about) {
-                                 version = about->findChild<QLabel *>(QStringLiteral("lblVersion"))->text();
-                             }));
+    QVERIFY(test::driveModal(
+        [&]() { f.window->mmAboutClick(); },
+        [&](QDialog *about) { version = about->findChild<QLabel *>(QStringLiteral("lblVersion"))->text(); }));
     QCOMPARE(version, QStringLiteral("评审版 V1.0 build081014"));
     for (QAction *a : f.window->findChildren<QAction *>())
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));

@@ -58,8 +58,8 @@ void TestQueryCondition::buildsLines_data()
     QTest::addColumn<QStringList>("connectorsAfter");
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 
-    QTest::newRow("text LIKE") << Rows{row("姓名", "LIKE", "张")}
-                               << QStringList{"(", " (z_xm LIKE \"%张%\")", ")"} << QStringList{""};
+    QTest::newRow("text LIKE") << Rows{row("姓名", "LIKE", "张")} << QStringList{"(", " (z_xm LIKE \"%张%\")", ")"}
+                               << QStringList{""};
     QTest::newRow("NOT before the parenthesis") << Rows{row("姓名", "=", "王五", "", true)}
                                                 << QStringList{"(", "NOT (z_xm = \"王五\")", ")"} << QStringList{""};
     QTest::newRow("connectors; the last row's never written")
@@ -78,10 +78,10 @@ void TestQueryCondition::buildsLines_data()
         << QStringList{"(", " (z_sbdj =3) OR ", " (z_sbdj <>-1)", ")"} << QStringList{"OR", ""};
     QTest::newRow("series by name") << Rows{row("申报系列", "=", "工程技术人员")}
                                     << QStringList{"(", " (z_sbxl = \"01\")", ")"} << QStringList{""};
-    QTest::newRow("whole number read leniently") << Rows{row("数量", ">", " 12abc")}
-                                                 << QStringList{"(", " (z_count > 12)", ")"} << QStringList{""};
-    QTest::newRow("real number") << Rows{row("实数", "<", "3.14159")}
-                                 << QStringList{"(", " (z_real <  3.14)", ")"} << QStringList{""};
+    QTest::newRow("whole number read leniently")
+        << Rows{row("数量", ">", " 12abc")} << QStringList{"(", " (z_count > 12)", ")"} << QStringList{""};
+    QTest::newRow("real number") << Rows{row("实数", "<", "3.14159")} << QStringList{"(", " (z_real <  3.14)", ")"}
+                                 << QStringList{""};
     QTest::newRow("Boolean") << Rows{row("标志", "=", "2", "AND"), row("标志", "=", "x")}
                              << QStringList{"(", " (z_flag = True) AND ", " (z_flag = False)", ")"}
                              << QStringList{"AND", ""};
@@ -113,15 +113,19 @@ void TestQueryCondition::likeOnANonTextFieldIsRefused_data()
     QTest::addColumn<QString>("caption");
     const Rows text{row("姓名", "=", "a")};
     QTest::newRow("whole number") << Rows{text.first(), row("申报等级", "LIKE", "中级")}
-                                  << "表中第 2 行字段\"申报等级\"为整型,不能用\"LIKE\"操作符" << "错误提示";
+                                  << "表中第 2 行字段\"申报等级\"为整型,不能用\"LIKE\"操作符"
+                                  << "错误提示";
     QTest::newRow("Boolean") << Rows{row("标志", "LIKE", "1")} << "表中第 1 行字段\"标志\"为整型,不能用\"LIKE\"操作符"
                              << "错误提示";
     QTest::newRow("real") << Rows{text.first(), text.first(), row("实数", "LIKE", "1")}
-                          << "表中第 3 行字段\"实数\"为实型,不能用\"LIKE\"操作符" << "错误提示";
-    QTest::newRow("date") << Rows{row("出生日期", "LIKE", "1")} << "表中第 1 行字段\"出生日期\"为日期型,不能用\"LIKE\"操作符"
+                          << "表中第 3 行字段\"实数\"为实型,不能用\"LIKE\"操作符"
+                          << "错误提示";
+    QTest::newRow("date") << Rows{row("出生日期", "LIKE", "1")}
+                          << "表中第 1 行字段\"出生日期\"为日期型,不能用\"LIKE\"操作符"
                           << "错误提示";
     QTest::newRow("no date") << Rows{row("出生日期", "=", "2001-13-01")}
-                             << "日期格式错误，请按照正确的日期格式如：2001-07-07或2001/07/07输入！" << "系统提示";
+                             << "日期格式错误，请按照正确的日期格式如：2001-07-07或2001/07/07输入！"
+                             << "系统提示";
 }
 
 void TestQueryCondition::likeOnANonTextFieldIsRefused()
@@ -146,8 +150,8 @@ void TestQueryCondition::picksAreConsumedInOrder()
     PickedCSZY[0] = QStringLiteral("0104");
     Rows rows{row("申报资格", "=", "高级工程师"), row("申报资格", "=", "主治医师"), row("申报专业", "=", "软件")};
     ConditionBuild build = buildConditionLines(rows);
-    QCOMPARE(build.lines, (QStringList{"(", " (z_sbzg = \"0101\") AND ", " (z_sbzg = \"0102\") AND ",
-                                       " (z_sbzy = \"0104\")", ")"}));
+    QCOMPARE(build.lines,
+             (QStringList{"(", " (z_sbzg = \"0101\") AND ", " (z_sbzg = \"0102\") AND ", " (z_sbzy = \"0104\")", ")"}));
     QCOMPARE(PickedZYJSZG[2], QStringLiteral("0203"));
     QVERIFY(PickedZYJSZG[0].isEmpty() && PickedZYJSZG[1].isEmpty() && PickedCSZY[0].isEmpty());
 

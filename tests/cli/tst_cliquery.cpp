@@ -18,8 +18,8 @@ private:
 QProcess *TestCliQuery::run(const test::TestAppDir &dir, const QStringList &args)
 {
     auto *p = new QProcess;
-    p->start(QStringLiteral(KVAM_APP_DIR "/kvam-cli"), QStringList{QStringLiteral("--dir"), dir.path(),
-                                                                   QStringLiteral("query")} + args);
+    p->start(QStringLiteral(KVAM_APP_DIR "/kvam-cli"),
+             QStringList{QStringLiteral("--dir"), dir.path(), QStringLiteral("query")} + args);
     p->waitForFinished(60000);
     return p;
 }
@@ -46,8 +46,8 @@ void TestCliQuery::printsTheRecordQueryAsTsv()
     QCOMPARE(row.at(header.indexOf(QStringLiteral("z_zjlx"))), QStringLiteral("身份证"));
 
     std::unique_ptr<QProcess> captioned(run(dir, {QStringLiteral("--captions")}));
-    const QStringList titles = QString::fromUtf8(captioned->readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0)
-                                   .split(QLatin1Char('\t'));
+    const QStringList titles =
+        QString::fromUtf8(captioned->readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char('\t'));
     QCOMPARE(titles.at(0), QStringLiteral("标志"));
     QCOMPARE(titles.at(1), QStringLiteral("姓名"));
     QCOMPARE(titles.at(44), QStringLiteral("暂扣状态"));

@@ -95,7 +95,8 @@ void TestDataModule::conditionLinesFollowTheFixedText()
     QVERIFY(dm.OpenGrxxTable());
     QCOMPARE(dm.grxxLines().mid(80), QStringList({QStringLiteral("( (z_xm LIKE \"%") + a + QStringLiteral("%\") OR"),
                                                   QStringLiteral(" (z_zjhm = \"nobody\"))")}));
-    const int expected = dir.scalar(QStringLiteral("select count(*) from grjbxx00 where z_xm like '%%1%'").arg(a)).toInt();
+    const int expected =
+        dir.scalar(QStringLiteral("select count(*) from grjbxx00 where z_xm like '%%1%'").arg(a)).toInt();
     QVERIFY(expected >= 1);
     QCOMPARE(dm.qryGrxx()->rowCount(), expected);
     QVERIFY(dm.qryGrxx()->value(0, 1).toString().contains(a));
@@ -183,19 +184,25 @@ void TestDataModule::modelCountsPagesAndWrites()
     for (int row : {699, 0, 300, 511, 512}) {
         const QString zjhm = model->value(row, number).toString();
         QCOMPARE(zjhm, model->zjhm(row));
-        QCOMPARE(model->value(row, name).toString(),
-                 dir.scalar(QStringLiteral("select trim(z_xm) from grjbxx00 where z_zjhm = '%1'").arg(zjhm)).toString());
+        QCOMPARE(
+            model->value(row, name).toString(),
+            dir.scalar(QStringLiteral("select trim(z_xm) from grjbxx00 where z_zjhm = '%1'").arg(zjhm)).toString());
     }
     // Names, not codes.
     const int unit = model->columnIndex(QStringLiteral("z_gzdw"));
     QCOMPARE(model->value(5, unit).toString(),
              dir.scalar(QStringLiteral("select (select z_mc from T_DM_GRJBXX00_GZDW where z_bm = g.z_gzdw) "
-                                       "from grjbxx00 g where z_zjhm = '%1'").arg(model->zjhm(5))).toString());
+                                       "from grjbxx00 g where z_zjhm = '%1'")
+                            .arg(model->zjhm(5)))
+                 .toString());
 
     QVERIFY(model->setFlags(600, QStringLiteral("0"), QStringLiteral("1"), QString()));
     const QString changed = model->zjhm(600);
     QCOMPARE(dir.scalar(QStringLiteral("select quote(z_shbz) || quote(z_psbz) || quote(z_zkbz) from grjbxx00 "
-                                       "where z_zjhm = '%1'").arg(changed)).toString(), QStringLiteral("01NULL"));
+                                       "where z_zjhm = '%1'")
+                            .arg(changed))
+                 .toString(),
+             QStringLiteral("01NULL"));
     QCOMPARE(model->value(600, model->columnIndex(QStringLiteral("z_shbz"))).toInt(), 0);
 
     const QString gone = model->zjhm(10);

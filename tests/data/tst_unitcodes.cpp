@@ -16,8 +16,7 @@ void TestUnitCodes::derivesByTheFirstFourZeros_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QStringList>("units");
     QTest::newRow("level 1") << "1101000000000000" << QStringList{"1101000000000000", "", "", ""};
-    QTest::newRow("level 2") << "1101100100000000"
-                             << QStringList{"1101000000000000", "1101100100000000", "", ""};
+    QTest::newRow("level 2") << "1101100100000000" << QStringList{"1101000000000000", "1101100100000000", "", ""};
     QTest::newRow("level 3") << "1101100120010000"
                              << QStringList{"1101000000000000", "1101100100000000", "1101100120010000", ""};
     QTest::newRow("level 4, no 0000 at all")

@@ -31,7 +31,10 @@ private Q_SLOTS:
     void codedEditKeys();
 };
 
-static QTreeWidget *view(QDialog *d, const char *name) { return d->findChild<QTreeWidget *>(QString::fromLatin1(name)); }
+static QTreeWidget *view(QDialog *d, const char *name)
+{
+    return d->findChild<QTreeWidget *>(QString::fromLatin1(name));
+}
 static void clickOk(QDialog *d) { d->findChild<QPushButton *>(QStringLiteral("btnOK"))->click(); }
 
 // Opens the picker for kind and drives it.
@@ -62,18 +65,23 @@ void TestCodePicker::init()
     clearSlots(PickedZYJSZG);
     clearSlots(PickedCSZY);
     const QList<TCodeStructure> flat = {{"1", "HZ", "汉族", "", 1}, {"2", "MGZ", "蒙古族", "", 1}};
-    for (TCodeArray *a : {&codeMZ, &codeZZMM, &codeZJLX, &codeXL, &codeXW, &codeDWXZ, &codeSBJB, &codeJSFS,
-                          &codeZCCJ, &codeZYJSXL})
+    for (TCodeArray *a :
+         {&codeMZ, &codeZZMM, &codeZJLX, &codeXL, &codeXW, &codeDWXZ, &codeSBJB, &codeJSFS, &codeZCCJ, &codeZYJSXL})
         a->assign(flat);
-    codeZYJSZG.assign({{"01", "GC", "工程技术人员", "", 1}, {"0101", "ZG", "正高级工程师", "01", 2},
+    codeZYJSZG.assign({{"01", "GC", "工程技术人员", "", 1},
+                       {"0101", "ZG", "正高级工程师", "01", 2},
                        {"0102", "GJ", "高级工程师", "01", 2}});
     // Five levels, a root without children, an orphan, a child whose level
     // is not 2.
     const QList<TCodeStructure> tree = {
-        {"01", "", "工程", "", 1},           {"0101", "", "机械", "01", 2},
-        {"010101", "", "设计", "0101", 3},   {"01010101", "", "模具", "010101", 4},
-        {"0101010101", "", "冲压", "01010101", 5}, {"0102", "", "电气", "01", 0},
-        {"02", "", "卫生", "", 1},           {"9901", "", "孤儿", "99", 2},
+        {"01", "", "工程", "", 1},
+        {"0101", "", "机械", "01", 2},
+        {"010101", "", "设计", "0101", 3},
+        {"01010101", "", "模具", "010101", 4},
+        {"0101010101", "", "冲压", "01010101", 5},
+        {"0102", "", "电气", "01", 0},
+        {"02", "", "卫生", "", 1},
+        {"9901", "", "孤儿", "99", 2},
     };
     codeCSZY.assign(tree);
     codeSXZY.assign(tree);
@@ -125,14 +133,22 @@ void TestCodePicker::treeKindsWriteTheirCode_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("leaf");
     QTest::addColumn<QString>("code");
-    QTest::newRow("6 first subject") << 6 << "模具" << "01010101";
-    QTest::newRow("9 field of work") << 9 << "电气" << "0102";
-    QTest::newRow("10 qualification") << 10 << "高级工程师" << "0102";
-    QTest::newRow("106 highest subject") << 106 << "卫生" << "02";
-    QTest::newRow("109 speciality") << 109 << "模具" << "01010101";
-    QTest::newRow("110 present qualification") << 110 << "正高级工程师" << "0101";
-    QTest::newRow("1109 speciality queue") << 1109 << "电气" << "0102";
-    QTest::newRow("1110 qualification queue") << 1110 << "高级工程师" << "0102";
+    QTest::newRow("6 first subject") << 6 << "模具"
+                                     << "01010101";
+    QTest::newRow("9 field of work") << 9 << "电气"
+                                     << "0102";
+    QTest::newRow("10 qualification") << 10 << "高级工程师"
+                                      << "0102";
+    QTest::newRow("106 highest subject") << 106 << "卫生"
+                                         << "02";
+    QTest::newRow("109 speciality") << 109 << "模具"
+                                    << "01010101";
+    QTest::newRow("110 present qualification") << 110 << "正高级工程师"
+                                               << "0101";
+    QTest::newRow("1109 speciality queue") << 1109 << "电气"
+                                           << "0102";
+    QTest::newRow("1110 qualification queue") << 1110 << "高级工程师"
+                                              << "0102";
 }
 
 void TestCodePicker::treeKindsWriteTheirCode()
@@ -149,8 +165,8 @@ void TestCodePicker::treeKindsWriteTheirCode()
     }));
     QCOMPARE(SelectedName, leaf);
     QCOMPARE(SelectedCode, code);
-    const QString written[] = {CurGrxx.z_first_sxzy, CurGrxx.z_cszy,  CurGrxx.z_sbzg, CurGrxx.z_last_sxzy,
-                               CurGrxx.z_sbzy,       CurGrxx.z_xrjszg, PickedCSZY[0], PickedZYJSZG[0]};
+    const QString written[] = {CurGrxx.z_first_sxzy, CurGrxx.z_cszy,   CurGrxx.z_sbzg, CurGrxx.z_last_sxzy,
+                               CurGrxx.z_sbzy,       CurGrxx.z_xrjszg, PickedCSZY[0],  PickedZYJSZG[0]};
     const int kinds[] = {6, 9, 10, 106, 109, 110, 1109, 1110};
     for (int i = 0; i < 8; ++i)
         QCOMPARE(written[i], kinds[i] == kind ? code : QString());
@@ -213,23 +229,25 @@ void TestCodePicker::cancelLeavesEverythingUnchanged()
     CurGrxx.z_sbxl = QStringLiteral("01");
     form.show();
     for (bool byFrame : {false, true}) {
-        QVERIFY(test::driveModal([&]() { QTest::mouseClick(edit, Qt::LeftButton); }, [&](QDialog *d) {
-            QTreeWidget *tree = view(d, "tvCode");
-            tree->setCurrentItem(findNode(tree, QStringLiteral("高级工程师")));
-            if (byFrame)
-                d->close();
-            else
-                d->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
-        }));
+        QVERIFY(test::driveModal([&]() { QTest::mouseClick(edit, Qt::LeftButton); },
+                                 [&](QDialog *d) {
+                                     QTreeWidget *tree = view(d, "tvCode");
+                                     tree->setCurrentItem(findNode(tree, QStringLiteral("高级工程师")));
+                                     if (byFrame)
+                                         d->close();
+                                     else
+                                         d->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+                                 }));
         QCOMPARE(edit->text(), QStringLiteral("正高级工程师"));
         QCOMPARE(CurGrxx.z_sbzg, QStringLiteral("0101"));
         QCOMPARE(CurGrxx.z_sbxl, QStringLiteral("01"));
     }
     // OK without a choice closes: the edit already held a name.
-    QVERIFY(test::driveModal([&]() { QTest::mouseClick(edit, Qt::LeftButton); }, [](QDialog *d) {
-        clickOk(d);
-        QVERIFY(!d->isVisible());
-    }));
+    QVERIFY(test::driveModal([&]() { QTest::mouseClick(edit, Qt::LeftButton); },
+                             [](QDialog *d) {
+                                 clickOk(d);
+                                 QVERIFY(!d->isVisible());
+                             }));
     QCOMPARE(edit->text(), QStringLiteral("正高级工程师"));
 }
 
@@ -248,10 +266,11 @@ void TestCodePicker::codedEditKeys()
 
     // Enter on an empty edit opens the picker.
     coded->setFocus();
-    QVERIFY(test::driveModal([&]() { QTest::keyClick(coded, Qt::Key_Return); }, [](QDialog *d) {
-        view(d, "lvCode")->setCurrentItem(view(d, "lvCode")->topLevelItem(0));
-        clickOk(d);
-    }));
+    QVERIFY(test::driveModal([&]() { QTest::keyClick(coded, Qt::Key_Return); },
+                             [](QDialog *d) {
+                                 view(d, "lvCode")->setCurrentItem(view(d, "lvCode")->topLevelItem(0));
+                                 clickOk(d);
+                             }));
     QCOMPARE(coded->text(), QStringLiteral("汉族"));
 
     // Enter on a filled edit moves on without opening anything.

@@ -134,37 +134,44 @@ void TestPersonEditor::openChangeSave()
     photo.bindValue(QStringLiteral(":p"), test::jpegOfSize(90, 120));
     photo.bindValue(QStringLiteral(":z"), m_existing);
     QVERIFY(photo.exec());
-    const QString before = QStringLiteral(
-        "select z_xb||z_mz||z_csrq||hex(z_grzp)||z_first_bysj||z_last_sxzy||z_gzdw||z_cjgzsj||z_bz||z_sbzg||z_sbdj||"
-        "z_xrjszgsj from grjbxx00 where z_zjhm = '%1'")
-                               .arg(m_existing);
+    const QString before =
+        QStringLiteral(
+            "select "
+            "z_xb||z_mz||z_csrq||hex(z_grzp)||z_first_bysj||z_last_sxzy||z_gzdw||z_cjgzsj||z_bz||z_sbzg||z_sbdj||"
+            "z_xrjszgsj from grjbxx00 where z_zjhm = '%1'")
+            .arg(m_existing);
     const QString unchanged = m_dir->scalar(before).toString();
 
     bool refresh = false;
-    QVERIFY(openEditor(m_existing, [&](TfrmGrxx *editor) {
-        QCOMPARE(editor->windowTitle(), QStringLiteral("个人信息编辑"));
-        QCOMPARE(editor->EditMode, 1);
-        QCOMPARE(child(editor, "edtXM")->text(), m_dir->scalar(QStringLiteral("select z_xm from grjbxx00 where z_zjhm = '%1'").arg(m_existing)).toString());
-        QCOMPARE(child(editor, "edtGZDW")->text(), GetCodeName(CurGrxx.z_gzdw, codeGZDW));
-        QVERIFY(!child<PhotoBox>(editor, "imgGRZP")->isEmpty());
-        QVERIFY(!child(editor, "edtXM")->isEnabled());
-        QVERIFY(!child<QPushButton>(editor, "btnSave")->isEnabled());
+    QVERIFY(openEditor(
+        m_existing,
+        [&](TfrmGrxx *editor) {
+            QCOMPARE(editor->windowTitle(), QStringLiteral("个人信息编辑"));
+            QCOMPARE(editor->EditMode, 1);
+            QCOMPARE(child(editor, "edtXM")->text(),
+                     m_dir->scalar(QStringLiteral("select z_xm from grjbxx00 where z_zjhm = '%1'").arg(m_existing))
+                         .toString());
+            QCOMPARE(child(editor, "edtGZDW")->text(), GetCodeName(CurGrxx.z_gzdw, codeGZDW));
+            QVERIFY(!child<PhotoBox>(editor, "imgGRZP")->isEmpty());
+            QVERIFY(!child(editor, "edtXM")->isEnabled());
+            QVERIFY(!child<QPushButton>(editor, "btnSave")->isEnabled());
 
-        QVERIFY(throughWizard(editor, "btnEdit", closeWizard([](QDialog *wizard) {
-            QVERIFY(!child(wizard, "edtZG")->text().isEmpty());
-        })));
-        QVERIFY(child(editor, "edtXM")->isEnabled());
-        QVERIFY(!child<QPushButton>(editor, "btnEdit")->isEnabled());
-        child(editor, "edtXM")->clear();
-        typeText(child(editor, "edtXM"), QStringLiteral("赵六"));
-        click(editor, "btnSave");
-        QCOMPARE(editor->tag(), 1);
-        QVERIFY(!child(editor, "edtXM")->isEnabled());
-        QVERIFY(!child<QPushButton>(editor, "btnSave")->isEnabled());
-        QVERIFY(child<QPushButton>(editor, "btnEdit")->isEnabled());
-        QVERIFY(child<QPushButton>(editor, "btnAddNew")->isEnabled());
-        editor->reject();
-    }, &refresh));
+            QVERIFY(throughWizard(editor, "btnEdit", closeWizard([](QDialog *wizard) {
+                                      QVERIFY(!child(wizard, "edtZG")->text().isEmpty());
+                                  })));
+            QVERIFY(child(editor, "edtXM")->isEnabled());
+            QVERIFY(!child<QPushButton>(editor, "btnEdit")->isEnabled());
+            child(editor, "edtXM")->clear();
+            typeText(child(editor, "edtXM"), QStringLiteral("赵六"));
+            click(editor, "btnSave");
+            QCOMPARE(editor->tag(), 1);
+            QVERIFY(!child(editor, "edtXM")->isEnabled());
+            QVERIFY(!child<QPushButton>(editor, "btnSave")->isEnabled());
+            QVERIFY(child<QPushButton>(editor, "btnEdit")->isEnabled());
+            QVERIFY(child<QPushButton>(editor, "btnAddNew")->isEnabled());
+            editor->reject();
+        },
+        &refresh));
     QVERIFY2(ui.messages().isEmpty(), qPrintable(ui.texts().join(QLatin1Char('|'))));
     QVERIFY(refresh);
     QCOMPARE(m_dir->scalar(QStringLiteral("select z_xm from grjbxx00 where z_zjhm = '%1'").arg(m_existing)).toString(),
@@ -173,11 +180,14 @@ void TestPersonEditor::openChangeSave()
 
     // With the record query closed nothing is read and the grid is not
     // refreshed.
-    QVERIFY(openEditor(std::nullopt, [](TfrmGrxx *editor) {
-        QCOMPARE(editor->EditMode, 0);
-        QVERIFY(child(editor, "edtXM")->text().isEmpty());
-        QCOMPARE(child<QDateEdit>(editor, "mskCSRQ")->date(), DefaultDate);
-    }, &refresh));
+    QVERIFY(openEditor(
+        std::nullopt,
+        [](TfrmGrxx *editor) {
+            QCOMPARE(editor->EditMode, 0);
+            QVERIFY(child(editor, "edtXM")->text().isEmpty());
+            QCOMPARE(child<QDateEdit>(editor, "mskCSRQ")->date(), DefaultDate);
+        },
+        &refresh));
     QVERIFY(!refresh);
 }
 
@@ -202,12 +212,21 @@ void TestPersonEditor::newRecordIsSavedThroughTheForm()
         }));
         QCOMPARE(editor->EditMode, 0);
         // What the pickers would have put into the coded edits.
-        const std::pair<const char *, QString> texts[] = {
-            {"edtMZ", e.mz},           {"edtZJLX", e.zjlx},         {"edtZZMM", e.zzmm},
-            {"edtFirstXL", e.firstXl}, {"edtFirstXW", e.firstXw},   {"edtfirstSXZY", e.firstSxzy},
-            {"edtLastXL", e.lastXl},   {"edtLastXW", e.lastXw},     {"edtLastSXZY", e.lastSxzy},
-            {"edtDWXZ", e.dwxz},       {"edtCSZY", e.cszy},         {"edtFirstBYYX", e.firstByyx},
-            {"edtFirstZSHM", e.firstZshm}, {"edtLastBYYX", e.lastByyx}, {"edtLastZSHM", e.lastZshm}};
+        const std::pair<const char *, QString> texts[] = {{"edtMZ", e.mz},
+                                                          {"edtZJLX", e.zjlx},
+                                                          {"edtZZMM", e.zzmm},
+                                                          {"edtFirstXL", e.firstXl},
+                                                          {"edtFirstXW", e.firstXw},
+                                                          {"edtfirstSXZY", e.firstSxzy},
+                                                          {"edtLastXL", e.lastXl},
+                                                          {"edtLastXW", e.lastXw},
+                                                          {"edtLastSXZY", e.lastSxzy},
+                                                          {"edtDWXZ", e.dwxz},
+                                                          {"edtCSZY", e.cszy},
+                                                          {"edtFirstBYYX", e.firstByyx},
+                                                          {"edtFirstZSHM", e.firstZshm},
+                                                          {"edtLastBYYX", e.lastByyx},
+                                                          {"edtLastZSHM", e.lastZshm}};
         for (const auto &[name, text] : texts)
             child(editor, name)->setText(text);
         typeText(child(editor, "edtXM"), QStringLiteral("钱七"));
@@ -237,12 +256,19 @@ void TestPersonEditor::newRecordIsSavedThroughTheForm()
         QCOMPARE(editor->OldZjhm, QString());
     }));
     QCOMPARE(ui.texts(), QStringList{UnitCodeEntry::confirmQuestion(QStringLiteral("计算机科学与技术学院"))});
-    const QString row = m_dir->scalar(QStringLiteral(
-        "select z_xm||'|'||z_xb||'|'||z_csrq||'|'||z_yijzgbm||'|'||z_erjzgbm||'|'||z_sanjzgbm||'|'||z_sijzgbm||'|'||"
-        "length(z_grzp)||'|'||z_sbzg||'|'||z_wycj||'|'||coalesce(z_shbz,z_psbz,z_zkbz,'unset') from grjbxx00 where "
-        "z_zjhm = '%1'").arg(zjhm)).toString();
-    QCOMPARE(row, QStringLiteral("钱七|2|1980-01-01|1101000000000000|1101100100000000|1101100120010000||0|0102|3|unset"));
-    QVERIFY(m_dir->scalar(QStringLiteral("select length(z_zjzp) from grjbxx00 where z_zjhm = '%1'").arg(zjhm)).toInt() > 100);
+    const QString row = m_dir
+                            ->scalar(QStringLiteral("select "
+                                                    "z_xm||'|'||z_xb||'|'||z_csrq||'|'||z_yijzgbm||'|'||z_erjzgbm||'|'|"
+                                                    "|z_sanjzgbm||'|'||z_sijzgbm||'|'||"
+                                                    "length(z_grzp)||'|'||z_sbzg||'|'||z_wycj||'|'||coalesce(z_shbz,z_"
+                                                    "psbz,z_zkbz,'unset') from grjbxx00 where "
+                                                    "z_zjhm = '%1'")
+                                         .arg(zjhm))
+                            .toString();
+    QCOMPARE(row,
+             QStringLiteral("钱七|2|1980-01-01|1101000000000000|1101100100000000|1101100120010000||0|0102|3|unset"));
+    QVERIFY(m_dir->scalar(QStringLiteral("select length(z_zjzp) from grjbxx00 where z_zjhm = '%1'").arg(zjhm)).toInt()
+            > 100);
 
     // Opened again: no personal photo, the certificate one.
     QVERIFY(openEditor(zjhm, [](TfrmGrxx *editor) {
@@ -256,7 +282,9 @@ void TestPersonEditor::refusedSavesKeepSaveEnabled()
 {
     test::TestUi ui;
     const int rows = m_dir->scalar(QStringLiteral("select count(*) from grjbxx00")).toInt();
-    const QString stored = m_dir->scalar(QStringLiteral("select hex(z_grzp) from grjbxx00 where z_zjhm = '%1'").arg(m_existing)).toString();
+    const QString stored =
+        m_dir->scalar(QStringLiteral("select hex(z_grzp) from grjbxx00 where z_zjhm = '%1'").arg(m_existing))
+            .toString();
     QVERIFY(openEditor(m_existing, [&](TfrmGrxx *editor) {
         auto *save = child<QPushButton>(editor, "btnSave");
         QVERIFY(throughWizard(editor, "btnEdit", closeWizard()));
@@ -278,7 +306,9 @@ void TestPersonEditor::refusedSavesKeepSaveEnabled()
         QVERIFY(child(editor, "edtXM")->isEnabled());
         QCOMPARE(editor->tag(), 0);
     }));
-    QCOMPARE(m_dir->scalar(QStringLiteral("select hex(z_grzp) from grjbxx00 where z_zjhm = '%1'").arg(m_existing)).toString(), stored);
+    QCOMPARE(m_dir->scalar(QStringLiteral("select hex(z_grzp) from grjbxx00 where z_zjhm = '%1'").arg(m_existing))
+                 .toString(),
+             stored);
 
     // A new record with the wizard closed at once: saving reopens it, empty.
     QVERIFY(openEditor(m_existing, [&](TfrmGrxx *editor) {
@@ -286,10 +316,10 @@ void TestPersonEditor::refusedSavesKeepSaveEnabled()
         QVERIFY(throughWizard(editor, "btnAddNew", closeWizard()));
         QVERIFY(child(editor, "edtXM")->text().isEmpty());
         QVERIFY(throughWizard(editor, "btnSave", closeWizard([&](QDialog *wizard) {
-            QCOMPARE(ui.last().text, QStringLiteral("您未正确填写申报资格信息，请检查后填写"));
-            QVERIFY(child(wizard, "edtZG")->text().isEmpty());
-            QCOMPARE(child<QDateEdit>(wizard, "mskZGSJ")->date(), DefaultDate);
-        })));
+                                  QCOMPARE(ui.last().text, QStringLiteral("您未正确填写申报资格信息，请检查后填写"));
+                                  QVERIFY(child(wizard, "edtZG")->text().isEmpty());
+                                  QCOMPARE(child<QDateEdit>(wizard, "mskZGSJ")->date(), DefaultDate);
+                              })));
         QVERIFY(save->isEnabled());
         QCOMPARE(editor->tag(), 0);
     }));
@@ -321,11 +351,16 @@ void TestPersonEditor::birthDateFromTheNumber_data()
     QTest::addColumn<QString>("number");
     QTest::addColumn<QDate>("date");
     QTest::addColumn<bool>("reported");
-    QTest::newRow("15 characters") << "身份证" << "110101800101123" << QDate(1980, 1, 1) << false;
-    QTest::newRow("18 characters") << "身份证" << "11010119800101123X" << QDate(1980, 1, 1) << false;
-    QTest::newRow("impossible date") << "身份证" << "11010119801301123X" << QDate(2000, 1, 1) << true;
-    QTest::newRow("17 characters") << "身份证" << "11010119800101123" << QDate(2000, 1, 1) << true;
-    QTest::newRow("another document") << "护照" << "110101800101123" << QDate(2000, 1, 1) << false;
+    QTest::newRow("15 characters") << "身份证"
+                                   << "110101800101123" << QDate(1980, 1, 1) << false;
+    QTest::newRow("18 characters") << "身份证"
+                                   << "11010119800101123X" << QDate(1980, 1, 1) << false;
+    QTest::newRow("impossible date") << "身份证"
+                                     << "11010119801301123X" << QDate(2000, 1, 1) << true;
+    QTest::newRow("17 characters") << "身份证"
+                                   << "11010119800101123" << QDate(2000, 1, 1) << true;
+    QTest::newRow("another document") << "护照"
+                                      << "110101800101123" << QDate(2000, 1, 1) << false;
 }
 
 void TestPersonEditor::birthDateFromTheNumber()

@@ -1,6 +1,6 @@
+#include "edit/PersonFixture.h"
 #include "edit/PersonLoad.h"
 #include "edit/PersonSave.h"
-#include "edit/PersonFixture.h"
 #include "support/CodeTables.h"
 #include "support/TestAppDir.h"
 
@@ -60,8 +60,8 @@ PersonSave TestPersonSave::save(int editMode, const PersonEntry &entry, const Ap
 
 QVariant TestPersonSave::column(const QString &zjhm, const char *column)
 {
-    return m_dir->scalar(QStringLiteral("select %1 from grjbxx00 where z_zjhm = '%2'")
-                             .arg(QString::fromLatin1(column), zjhm));
+    return m_dir->scalar(
+        QStringLiteral("select %1 from grjbxx00 where z_zjhm = '%2'").arg(QString::fromLatin1(column), zjhm));
 }
 
 void TestPersonSave::newRecordIsInsertedWhole()
@@ -74,17 +74,38 @@ void TestPersonSave::newRecordIsInsertedWhole()
 
     const QString id = entry.zjhm;
     const std::pair<const char *, QVariant> expected[] = {
-        {"z_xm", "李四"},           {"z_xb", 2},                  {"z_mz", 3},
-        {"z_zjlx", 1},             {"z_csrq", "1980-01-01"},     {"z_zzmm", 13},
-        {"z_first_xl", 21},        {"z_first_xw", 4},            {"z_first_bysj", "2002-07-01"},
-        {"z_first_sxzy", "080904K"}, {"z_last_xl", 14},          {"z_last_zshm", "B002"},
-        {"z_gzdw", "1101100120010000"}, {"z_yijzgbm", "1101000000000000"},
-        {"z_erjzgbm", "1101100100000000"}, {"z_sanjzgbm", "1101100120010000"}, {"z_sijzgbm", ""},
-        {"z_cjgzsj", "2005-08-01"}, {"z_dwxz", 1},               {"z_cszy", "010102"},
-        {"z_dh3", ""},              {"z_bz", "第一行\n第二行 "},  {"z_sbxl", "01"},
-        {"z_sbzg", "0102"},         {"z_sbdj", 2},               {"z_sbzy", "010101"},
-        {"z_jsfs", 1},              {"z_jsjcj", 1},              {"z_wycj", 3},
-        {"z_xrjszg", "0103"},       {"z_xrjszgsj", "2015-03-01"}, {"typeof(z_sbdj)", "integer"},
+        {"z_xm", "李四"},
+        {"z_xb", 2},
+        {"z_mz", 3},
+        {"z_zjlx", 1},
+        {"z_csrq", "1980-01-01"},
+        {"z_zzmm", 13},
+        {"z_first_xl", 21},
+        {"z_first_xw", 4},
+        {"z_first_bysj", "2002-07-01"},
+        {"z_first_sxzy", "080904K"},
+        {"z_last_xl", 14},
+        {"z_last_zshm", "B002"},
+        {"z_gzdw", "1101100120010000"},
+        {"z_yijzgbm", "1101000000000000"},
+        {"z_erjzgbm", "1101100100000000"},
+        {"z_sanjzgbm", "1101100120010000"},
+        {"z_sijzgbm", ""},
+        {"z_cjgzsj", "2005-08-01"},
+        {"z_dwxz", 1},
+        {"z_cszy", "010102"},
+        {"z_dh3", ""},
+        {"z_bz", "第一行\n第二行 "},
+        {"z_sbxl", "01"},
+        {"z_sbzg", "0102"},
+        {"z_sbdj", 2},
+        {"z_sbzy", "010101"},
+        {"z_jsfs", 1},
+        {"z_jsjcj", 1},
+        {"z_wycj", 3},
+        {"z_xrjszg", "0103"},
+        {"z_xrjszgsj", "2015-03-01"},
+        {"typeof(z_sbdj)", "integer"},
         {"typeof(z_grzp)", "blob"},
     };
     for (const auto &[name, value] : expected)
@@ -105,14 +126,16 @@ void TestPersonSave::duplicateNumberWritesNothing()
     QCOMPARE(result.check.focus, QStringLiteral("edtZJHM"));
     QCOMPARE(result.write.outcome, PersonWrite::Duplicate);
     QCOMPARE(column(m_existing, "z_xm"), before);
-    QCOMPARE(m_dir->scalar(QStringLiteral("select count(*) from grjbxx00 where z_zjhm = '%1'").arg(m_existing)).toInt(), 1);
+    QCOMPARE(m_dir->scalar(QStringLiteral("select count(*) from grjbxx00 where z_zjhm = '%1'").arg(m_existing)).toInt(),
+             1);
 }
 
 void TestPersonSave::existingRecordIsUpdatedByItsOldNumber()
 {
     PersonEntry entry = test::sampleEntry();
     entry.zjhm = QStringLiteral("110101198001010099");
-    const QString original = m_dir->scalar(QStringLiteral("select z_zjhm from grjbxx00 order by z_zjhm desc")).toString();
+    const QString original =
+        m_dir->scalar(QStringLiteral("select z_zjhm from grjbxx00 order by z_zjhm desc")).toString();
     m_oldZjhm = original;
     const PersonSave result = save(1, entry);
     QVERIFY2(result.check.ok(), qPrintable(result.check.message));
@@ -155,21 +178,36 @@ void TestPersonSave::checksStopAtTheFirstFault_data()
     auto required = [](const char *label) {
         return QStringLiteral("您未正确填写") + QString::fromUtf8(label) + QStringLiteral("信息，请检查后填写");
     };
-    QTest::newRow("wizard field") << "jsjcj" << "" << required("计算机成绩") << "" << true;
-    QTest::newRow("name of blanks") << "xm" << "  " << required("姓名") << "edtXM" << false;
-    QTest::newRow("ethnic group") << "mz" << "" << required("民族") << "edtMZ" << false;
-    QTest::newRow("political status") << "zzmm" << "" << required("政治面貌") << "edtZZMM" << false;
-    QTest::newRow("first subject") << "firstSxzy" << "" << required("第一学历所学专业") << "edtfirstSXZY" << false;
-    QTest::newRow("highest degree") << "lastXw" << "" << required("最高学历学位") << "edtLastXW" << false;
-    QTest::newRow("work unit") << "gzdw" << "" << required("工作单位") << "edtGZDW" << false;
+    QTest::newRow("wizard field") << "jsjcj"
+                                  << "" << required("计算机成绩") << "" << true;
+    QTest::newRow("name of blanks") << "xm"
+                                    << "  " << required("姓名") << "edtXM" << false;
+    QTest::newRow("ethnic group") << "mz"
+                                  << "" << required("民族") << "edtMZ" << false;
+    QTest::newRow("political status") << "zzmm"
+                                      << "" << required("政治面貌") << "edtZZMM" << false;
+    QTest::newRow("first subject") << "firstSxzy"
+                                   << "" << required("第一学历所学专业") << "edtfirstSXZY" << false;
+    QTest::newRow("highest degree") << "lastXw"
+                                    << "" << required("最高学历学位") << "edtLastXW" << false;
+    QTest::newRow("work unit") << "gzdw"
+                               << "" << required("工作单位") << "edtGZDW" << false;
     // A typed text that was never confirmed would save another unit's code.
-    QTest::newRow("unconfirmed work unit") << "gzdw" << "1101100100000000" << required("工作单位") << "edtGZDW" << false;
-    QTest::newRow("mobile") << "dh2" << "" << required("手机") << "edtDH2" << false;
-    QTest::newRow("too large a picture") << "personalPhoto" << "301x400"
-                                         << "您选择的个人图片的大小超过300*400,请重新选择" << "" << false;
-    QTest::newRow("too high a certificate") << "certificatePhoto" << "300x401"
-                                            << "您选择的证件图片的大小超过300*400,请重新选择" << "" << false;
-    QTest::newRow("code that is no number") << "mz" << "怪族" << "民族的代码“A1”不是数字，请检查代码表后再保存"
+    QTest::newRow("unconfirmed work unit") << "gzdw"
+                                           << "1101100100000000" << required("工作单位") << "edtGZDW" << false;
+    QTest::newRow("mobile") << "dh2"
+                            << "" << required("手机") << "edtDH2" << false;
+    QTest::newRow("too large a picture") << "personalPhoto"
+                                         << "301x400"
+                                         << "您选择的个人图片的大小超过300*400,请重新选择"
+                                         << "" << false;
+    QTest::newRow("too high a certificate") << "certificatePhoto"
+                                            << "300x401"
+                                            << "您选择的证件图片的大小超过300*400,请重新选择"
+                                            << "" << false;
+    QTest::newRow("code that is no number") << "mz"
+                                            << "怪族"
+                                            << "民族的代码“A1”不是数字，请检查代码表后再保存"
                                             << "edtMZ" << false;
 }
 
@@ -188,8 +226,8 @@ void TestPersonSave::checksStopAtTheFirstFault()
     PersonEntry entry = test::sampleEntry();
     ApplicationDetails details = test::sampleDetails();
     const int w = value.section(QLatin1Char('x'), 0, 0).toInt(), h = value.section(QLatin1Char('x'), 1, 1).toInt();
-    QString *texts[] = {&entry.xm, &entry.mz, &entry.zzmm, &entry.firstSxzy, &entry.lastXw, &entry.gzdw, &entry.dh2,
-                        &details.jsj};
+    QString *texts[] = {&entry.xm,     &entry.mz,   &entry.zzmm, &entry.firstSxzy,
+                        &entry.lastXw, &entry.gzdw, &entry.dh2,  &details.jsj};
     const char *names[] = {"xm", "mz", "zzmm", "firstSxzy", "lastXw", "gzdw", "dh2", "jsjcj"};
     for (int i = 0; i < 8; ++i) {
         if (field == QLatin1String(names[i]))
@@ -208,7 +246,8 @@ void TestPersonSave::checksStopAtTheFirstFault()
     QCOMPARE(result.check.message, message);
     QCOMPARE(result.check.focus, focus);
     QCOMPARE(result.reopenWizard, reopenWizard);
-    QCOMPARE(result.check.caption, field.endsWith(QStringLiteral("Photo")) ? QStringLiteral("提示") : QStringLiteral("错误"));
+    QCOMPARE(result.check.caption,
+             field.endsWith(QStringLiteral("Photo")) ? QStringLiteral("提示") : QStringLiteral("错误"));
     QVERIFY(!column(entry.zjhm, "z_xm").isValid());
 }
 
@@ -217,10 +256,14 @@ void TestPersonSave::identityCardLength_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("number");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("身份证 of 17") << "身份证" << "11010119800101123" << false;
-    QTest::newRow("护照 of 17") << "护照" << "11010119800101123" << true;
-    QTest::newRow("身份证 of 15, blanks trimmed") << "身份证" << " 110101800101123 " << true;
-    QTest::newRow("身份证 of 18") << "身份证" << "11010119800101123X" << true;
+    QTest::newRow("身份证 of 17") << "身份证"
+                                  << "11010119800101123" << false;
+    QTest::newRow("护照 of 17") << "护照"
+                                << "11010119800101123" << true;
+    QTest::newRow("身份证 of 15, blanks trimmed") << "身份证"
+                                                  << " 110101800101123 " << true;
+    QTest::newRow("身份证 of 18") << "身份证"
+                                  << "11010119800101123X" << true;
 }
 
 void TestPersonSave::identityCardLength()
@@ -244,10 +287,14 @@ void TestPersonSave::birthDateFromIdNumber_data()
 {
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("date");
-    QTest::newRow("15 characters") << "110101800101123" << "1980-01-01";
-    QTest::newRow("18 characters") << " 11010119800101123X" << "1980-01-01";
-    QTest::newRow("17 characters") << "11010119800101123" << "";
-    QTest::newRow("characters are not checked") << "110101ab0101123" << "19ab-01-01";
+    QTest::newRow("15 characters") << "110101800101123"
+                                   << "1980-01-01";
+    QTest::newRow("18 characters") << " 11010119800101123X"
+                                   << "1980-01-01";
+    QTest::newRow("17 characters") << "11010119800101123"
+                                   << "";
+    QTest::newRow("characters are not checked") << "110101ab0101123"
+                                                << "19ab-01-01";
 }
 
 void TestPersonSave::birthDateFromIdNumber()

@@ -58,8 +58,8 @@ private Q_SLOTS:
 
 void TestUnitEntry::init()
 {
-    for (UnitEntryForm f : {UnitEntryForm::Editor, UnitEntryForm::Report, UnitEntryForm::Report2,
-                            UnitEntryForm::Notice})
+    for (UnitEntryForm f :
+         {UnitEntryForm::Editor, UnitEntryForm::Report, UnitEntryForm::Report2, UnitEntryForm::Notice})
         unitCodeEntry(f) = UnitCodeEntry(f);
     CurGrxx.z_gzdw.clear();
     codeGZDW.assign({
@@ -78,8 +78,9 @@ void TestUnitEntry::unknownCodeKeepsTheFocus()
     UnitForm form(UnitEntryForm::Editor);
     form.type(QStringLiteral("1101999900000000"));
     QTest::keyClick(form.unit, Qt::Key_Return);
-    QCOMPARE(ui.last().text, QStringLiteral("以下情况导致输入错误:\n1、代码库中没有您输入的单位代码！\n"
-                                            "2、您输入的工作单位编码有误！\n请速和相关单位联系更新代码或检查后重新输入！"));
+    QCOMPARE(ui.last().text,
+             QStringLiteral("以下情况导致输入错误:\n1、代码库中没有您输入的单位代码！\n"
+                            "2、您输入的工作单位编码有误！\n请速和相关单位联系更新代码或检查后重新输入！"));
     QCOMPARE(ui.last().caption, QStringLiteral("错误"));
     QCOMPARE(ui.last().icon, MsgIcon::Error);
     QVERIFY(!form.entry->entry().UnitConfirmed);
@@ -156,8 +157,7 @@ void TestUnitEntry::levelAndChildren_data()
     QTest::newRow("report, all units") << UnitEntryForm::Report << "0000000000000000" << 0 << QStringList{};
     QTest::newRow("report 2, all units") << UnitEntryForm::Report2 << "0000000000000000" << 0 << QStringList{};
     QTest::newRow("report, a unit") << UnitEntryForm::Report << "1101100200000000" << 2 << QStringList{};
-    QTest::newRow("notice, all units") << UnitEntryForm::Notice << "0000000000000000" << 7
-                                       << QStringList{"北岭市"};
+    QTest::newRow("notice, all units") << UnitEntryForm::Notice << "0000000000000000" << 7 << QStringList{"北岭市"};
     QTest::newRow("notice, a unit") << UnitEntryForm::Notice << "1101000000000000" << 1
                                     << QStringList{"北岭大学", "河西学院"};
 }

@@ -98,9 +98,9 @@ void TestWizard::completionChecksEveryField()
         QCOMPARE(page(d), 1);
         QCOMPARE(ui.last().text, QStringLiteral("您未正确填写申报资格信息，请检查后填写"));
         QCOMPARE(ui.last().caption, QStringLiteral("错误"));
-        const std::pair<const char *, const char *> fields[] = {
-            {"edtZG", "高级工程师"}, {"edtDJ", "中级"},     {"edtZY", "机电一体化"}, {"edtJSFS", "正常晋升"},
-            {"edtJSJ", "合格"},      {"edtWY", "合格"}};
+        const std::pair<const char *, const char *> fields[] = {{"edtZG", "高级工程师"}, {"edtDJ", "中级"},
+                                                                {"edtZY", "机电一体化"}, {"edtJSFS", "正常晋升"},
+                                                                {"edtJSJ", "合格"},      {"edtWY", "合格"}};
         const char *labels[] = {"申报等级", "申报专业", "晋升方式", "计算机成绩", "外语成绩", "现任技术资格"};
         for (int i = 0; i < 6; ++i) {
             edit(d, fields[i].first)->setText(QString::fromUtf8(fields[i].second));
@@ -159,13 +159,14 @@ void TestWizard::picksWriteTheirCodesAtOnce()
         QLineEdit *zg = edit(d, "edtZG");
         zg->setFocus();
         // A typed letter opens the picker; it never reaches the edit.
-        QVERIFY(test::driveModal([&]() { QTest::keyClick(zg, Qt::Key_G); }, [](QDialog *picker) {
-            auto *tree = picker->findChild<QTreeWidget *>(QStringLiteral("tvCode"));
-            QTreeWidgetItem *series = tree->topLevelItem(1);
-            QCOMPARE(series->text(0), QStringLiteral("卫生技术人员"));
-            tree->setCurrentItem(series->child(0));
-            picker->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
-        }));
+        QVERIFY(test::driveModal([&]() { QTest::keyClick(zg, Qt::Key_G); },
+                                 [](QDialog *picker) {
+                                     auto *tree = picker->findChild<QTreeWidget *>(QStringLiteral("tvCode"));
+                                     QTreeWidgetItem *series = tree->topLevelItem(1);
+                                     QCOMPARE(series->text(0), QStringLiteral("卫生技术人员"));
+                                     tree->setCurrentItem(series->child(0));
+                                     picker->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+                                 }));
         QCOMPARE(zg->text(), QStringLiteral("主任医师"));
         QCOMPARE(CurGrxx.z_sbzg, QStringLiteral("0201"));
         QCOMPARE(CurGrxx.z_sbxl, QStringLiteral("02"));

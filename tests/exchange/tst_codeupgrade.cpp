@@ -37,8 +37,8 @@ QString dumpDatabase(const QString &file)
                     const QVariant v = rows.value(i);
                     dump += (v.isNull()                            ? QStringLiteral("<null>")
                              : v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex())
-                                                                   : v.toString()) +
-                            QLatin1Char('|');
+                                                                   : v.toString())
+                            + QLatin1Char('|');
                 }
                 dump += QLatin1Char('\n');
             }
@@ -219,8 +219,8 @@ void TestCodeUpgrade::refusedPackageChangesNothing()
     const QString package = packageOf(dir);
     // The first table upgraded differs, so a half-done upgrade would show.
     alter(package, QStringList{QStringLiteral("delete from T_DM_GRJBXX00_ZCCJ where z_bm = '1'"),
-                               QStringLiteral("update T_DM_GRJBXX00_CSZY set z_mc = 'x'")} +
-                       statements);
+                               QStringLiteral("update T_DM_GRJBXX00_CSZY set z_mc = 'x'")}
+                       + statements);
     if (garbage) {
         QFile f(package);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -121,13 +121,12 @@ void TestHostilePackages::refusedWithoutHarm_data()
                                 << "中的kvam.mdb不是有效的数据文件" << true;
     QTest::newRow("no grjbxx00") << writeZip("notable.ps", {{"kvam.mdb", packageDatabase({"DROP TABLE grjbxx00"})}})
                                  << noTable << true;
-    QTest::newRow("grjbxx00 is a view")
-        << writeZip("view.ps", {{"kvam.mdb", packageDatabase({"ALTER TABLE grjbxx00 RENAME TO g",
-                                                              "CREATE VIEW grjbxx00 AS SELECT * FROM g"})}})
-        << noTable << true;
+    QTest::newRow("grjbxx00 is a view") << writeZip(
+        "view.ps", {{"kvam.mdb",
+                     packageDatabase({"ALTER TABLE grjbxx00 RENAME TO g", "CREATE VIEW grjbxx00 AS SELECT * FROM g"})}})
+                                        << noTable << true;
     QTest::newRow("missing column") << writeZip(
-                                           "nocolumn.ps",
-                                           {{"kvam.mdb", packageDatabase({"ALTER TABLE grjbxx00 DROP COLUMN z_bz"})}})
+        "nocolumn.ps", {{"kvam.mdb", packageDatabase({"ALTER TABLE grjbxx00 DROP COLUMN z_bz"})}})
                                     << "中的个人基本信息表缺少字段z_bz" << true;
 }
 

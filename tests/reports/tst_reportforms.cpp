@@ -81,8 +81,9 @@ void TestReportForms::aConfirmedUnitIsCountedAndEachFormKeepsItsOwn()
         const SummaryResult &result = form.result();
         QVERIFY(result.rows.size() >= 2);
         QCOMPARE(result.rows.last().at(0).toString(), QStringLiteral("合计"));
-        QCOMPARE(result.rows.last().last().toInt(),
-                 m_dir->scalar(QStringLiteral("select count(*) from grjbxx00 where z_yijzgbm = '%1'").arg(unit)).toInt());
+        QCOMPARE(
+            result.rows.last().last().toInt(),
+            m_dir->scalar(QStringLiteral("select count(*) from grjbxx00 where z_yijzgbm = '%1'").arg(unit)).toInt());
         auto *grid = form.findChild<QTableView *>(QStringLiteral("DBGridReport"));
         QCOMPARE(grid->model()->rowCount(), result.rows.size());
         QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("下辖单位名称"));
@@ -127,7 +128,9 @@ print(json.dumps({"title": ws.title, "merged": [str(m) for m in ws.merged_cells.
   "a1": ws["A1"].value, "row3": [c.value for c in ws[3]], "rows": ws.max_row,
   "last": [c.value for c in ws[ws.max_row]], "width": ws.column_dimensions["A"].width,
   "format": ws["B4"].number_format}, ensure_ascii=False))
-)"), {opener.opened().first()}).object();
+)"),
+                                                 {opener.opened().first()})
+                                 .object();
     QCOMPARE(book.value("title").toString(), QStringLiteral("上报基本信息"));
     QCOMPARE(book.value("merged").toArray().first().toString(), QStringLiteral("A1:E2"));
     QCOMPARE(book.value("a1").toString(), QStringLiteral("按申报级别分申报系列统计资格审查通过人数"));

@@ -192,8 +192,8 @@ void TestSummaryStatistics::everyStatisticAtEveryLevel()
         where = QStringLiteral(" where %1 = '%2'").arg(w, unit);
     }
     const int admitted = m_dir->scalar(QStringLiteral("select count(*) from grjbxx00") + where).toInt();
-    const QString keys = f + QStringLiteral(",z_sbdj") + QString::fromLatin1(keysOf[m]) +
-                         (m < 4 ? QLatin1Char(',') + QString::fromLatin1(groupBy[level]) : QString());
+    const QString keys = f + QStringLiteral(",z_sbdj") + QString::fromLatin1(keysOf[m])
+                         + (m < 4 ? QLatin1Char(',') + QString::fromLatin1(groupBy[level]) : QString());
     const int groups =
         m_dir->scalar(QStringLiteral("select count(*) from (select distinct %1 from grjbxx00%2)").arg(keys, where))
             .toInt();
@@ -219,8 +219,8 @@ void TestSummaryStatistics::everyStatisticAtEveryLevel()
         QSet<QString> expected;
         QSqlQuery ways(m_dir->db());
         QVERIFY(ways.exec(QStringLiteral("select distinct j.z_mc from grjbxx00 g join t_dm_grjbxx00_jsfs j "
-                                         "on cast(j.z_bm as integer) = g.z_jsfs") +
-                          where.replace(QStringLiteral(" where "), QStringLiteral(" where g."))));
+                                         "on cast(j.z_bm as integer) = g.z_jsfs")
+                          + where.replace(QStringLiteral(" where "), QStringLiteral(" where g."))));
         while (ways.next())
             expected << ways.value(0).toString();
         QSet<QString> shown;

@@ -19,7 +19,7 @@ TestAppDir::TestAppDir(int applicants, quint64 seed)
     InitGlobals(m_dir.path() + QStringLiteral("/kvam"));
     QString error;
     m_valid = m_dir.isValid() && CreateWorkingDirectories()
-           && createSampleDatabase(databaseFile(), {applicants, seed}, &error);
+              && createSampleDatabase(databaseFile(), {applicants, seed}, &error);
     if (!m_valid)
         qWarning("TestAppDir: %s", qPrintable(error));
 }

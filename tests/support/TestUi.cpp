@@ -6,9 +6,7 @@ namespace kvam::test {
 
 TestUi::TestUi()
 {
-    onUnexpected = [](const QString &what) {
-        QTest::qFail(qPrintable(what), __FILE__, __LINE__);
-    };
+    onUnexpected = [](const QString &what) { QTest::qFail(qPrintable(what), __FILE__, __LINE__); };
     m_previous = setUi(this);
 }
 

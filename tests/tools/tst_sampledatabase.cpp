@@ -45,9 +45,9 @@ void TestSampleDatabase::applicantsLookReal()
         QCOMPARE((id.at(16).digitValue() % 2 == 1) ? 1 : 2, q.value(2).toInt());
         QCOMPARE(q.value(3).toInt(), 1);
         const SupervisingUnits s = deriveSupervisingUnits(q.value(4).toString());
-        QCOMPARE(QStringList({q.value(5).toString(), q.value(6).toString(), q.value(7).toString(),
-                              q.value(8).toString()}),
-                 QStringList({s.yijzgbm, s.erjzgbm, s.sanjzgbm, s.sijzgbm}));
+        QCOMPARE(
+            QStringList({q.value(5).toString(), q.value(6).toString(), q.value(7).toString(), q.value(8).toString()}),
+            QStringList({s.yijzgbm, s.erjzgbm, s.sanjzgbm, s.sijzgbm}));
         for (int phone : {9, 10}) {
             const QString number = q.value(phone).toString();
             QVERIFY(!number.isEmpty());
@@ -65,7 +65,9 @@ void TestSampleDatabase::applicantsLookReal()
     }
     // A few photos, each a JPEG of more than 100 bytes.
     QVERIFY(dir.scalar(QStringLiteral("select count(*) from grjbxx00 where length(z_grzp) > 100 "
-                                      "and hex(substr(z_grzp, 1, 2)) = 'FFD8'")).toInt() > 0);
+                                      "and hex(substr(z_grzp, 1, 2)) = 'FFD8'"))
+                .toInt()
+            > 0);
 }
 
 void TestSampleDatabase::everyCodedFieldDecodes_data()
@@ -73,13 +75,13 @@ void TestSampleDatabase::everyCodedFieldDecodes_data()
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("table");
     const char *pairs[][2] = {
-        {"z_xb", "XB"},           {"z_mz", "MZ"},           {"z_zzmm", "ZZMM"},       {"z_zjlx", "ZJLX"},
-        {"z_first_xl", "XL"},     {"z_first_xw", "XW"},     {"z_first_sxzy", "SXZY"}, {"z_last_xl", "XL"},
-        {"z_last_xw", "XW"},      {"z_last_sxzy", "SXZY"},  {"z_gzdw", "GZDW"},       {"z_yijzgbm", "GZDW"},
-        {"z_erjzgbm", "GZDW"},    {"z_sanjzgbm", "GZDW"},   {"z_sijzgbm", "GZDW"},    {"z_dwxz", "DWXZ"},
-        {"z_cszy", "CSZY"},       {"z_sbxl", "ZYJSZG"},     {"z_sbzg", "ZYJSZG"},     {"z_sbdj", "SBJB"},
-        {"z_sbzy", "CSZY"},       {"z_jsfs", "JSFS"},       {"z_jsjcj", "ZCCJ"},      {"z_wycj", "ZCCJ"},
-        {"z_xrjszg", "ZYJSZG"},   {"z_shbz", "SHBZ"},       {"z_psbz", "PSBZ"},       {"z_zkbz", "ZKBZ"},
+        {"z_xb", "XB"},         {"z_mz", "MZ"},          {"z_zzmm", "ZZMM"},       {"z_zjlx", "ZJLX"},
+        {"z_first_xl", "XL"},   {"z_first_xw", "XW"},    {"z_first_sxzy", "SXZY"}, {"z_last_xl", "XL"},
+        {"z_last_xw", "XW"},    {"z_last_sxzy", "SXZY"}, {"z_gzdw", "GZDW"},       {"z_yijzgbm", "GZDW"},
+        {"z_erjzgbm", "GZDW"},  {"z_sanjzgbm", "GZDW"},  {"z_sijzgbm", "GZDW"},    {"z_dwxz", "DWXZ"},
+        {"z_cszy", "CSZY"},     {"z_sbxl", "ZYJSZG"},    {"z_sbzg", "ZYJSZG"},     {"z_sbdj", "SBJB"},
+        {"z_sbzy", "CSZY"},     {"z_jsfs", "JSFS"},      {"z_jsjcj", "ZCCJ"},      {"z_wycj", "ZCCJ"},
+        {"z_xrjszg", "ZYJSZG"}, {"z_shbz", "SHBZ"},      {"z_psbz", "PSBZ"},       {"z_zkbz", "ZKBZ"},
     };
     for (const auto &p : pairs)
         QTest::newRow(p[0]) << QString::fromLatin1(p[0]) << QStringLiteral("T_DM_GRJBXX00_") + QLatin1String(p[1]);
@@ -95,11 +97,14 @@ void TestSampleDatabase::everyCodedFieldDecodes()
     // no codes; everything else must have its row.
     const int undecoded = dir.scalar(QStringLiteral("select count(*) from grjbxx00 where %1 is not null and %1 <> '' "
                                                     "and (select z_mc from %2 where z_bm = %1) is null")
-                                         .arg(column, table)).toInt();
+                                         .arg(column, table))
+                              .toInt();
     QCOMPARE(undecoded, 0);
     if (column == QLatin1String("z_sbxl")) {
         QCOMPARE(dir.scalar(QStringLiteral("select count(*) from grjbxx00 where z_sbxl <> "
-                                           "(select z_sjbm from T_DM_GRJBXX00_ZYJSZG where z_bm = z_sbzg)")).toInt(), 0);
+                                           "(select z_sjbm from T_DM_GRJBXX00_ZYJSZG where z_bm = z_sbzg)"))
+                     .toInt(),
+                 0);
     }
 }
 
@@ -148,8 +153,8 @@ void TestSampleDatabase::keyRefusesDuplicatesAndEmptyNumbers()
     QSqlQuery q(dir.db());
     QVERIFY(q.prepare(QStringLiteral("insert into grjbxx00 (z_zjhm, z_xm) values (:n, 'x')")));
     q.bindValue(QStringLiteral(":n"), number == QLatin1String("EXISTING") ? QVariant(existing)
-                                      : number.isNull()                    ? QVariant()
-                                                                           : QVariant(number));
+                                      : number.isNull()                   ? QVariant()
+                                                                          : QVariant(number));
     QVERIFY(!q.exec());
     QCOMPARE(dir.scalar(QStringLiteral("select count(*) from grjbxx00")).toInt(), 3);
 }

@@ -24,12 +24,14 @@ public:
         if (m_statusPosted)
             return;
         m_statusPosted = true;
-        QMetaObject::invokeMethod(m_form, [this]() { m_form->setStatus(takeStatus()); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_form, [this]() { m_form->setStatus(takeStatus()); }, Qt::QueuedConnection);
     }
 
     void close() override
     {
-        QMetaObject::invokeMethod(m_form, [this]() { m_form->requestClose(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_form, [this]() { m_form->requestClose(); }, Qt::QueuedConnection);
     }
 
 private:

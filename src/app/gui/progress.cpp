@@ -9,9 +9,8 @@
 namespace kvam {
 
 TfrmProgress::TfrmProgress(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint),
-      m_panel1(new QLabel(this)), m_progressBar1(new QProgressBar(this)),
-      m_button1(new QPushButton(QStringLiteral("取消"), this))
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint), m_panel1(new QLabel(this)),
+      m_progressBar1(new QProgressBar(this)), m_button1(new QPushButton(QStringLiteral("取消"), this))
 {
     setObjectName(QStringLiteral("frmProgress"));
     setModal(false);

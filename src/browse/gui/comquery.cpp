@@ -61,9 +61,8 @@ TfrmQueryTj::TfrmQueryTj(QWidget *parent) : TaggedDialog(parent)
 
     m_grid = new QTableWidget(0, ColumnCount, this);
     m_grid->setObjectName(QStringLiteral("StringGrid1"));
-    m_grid->setHorizontalHeaderLabels(
-        {QStringLiteral(" 否"), QStringLiteral("查询项目"), QStringLiteral("关系符"), QStringLiteral("查询内容"),
-         QStringLiteral("逻辑")});
+    m_grid->setHorizontalHeaderLabels({QStringLiteral(" 否"), QStringLiteral("查询项目"), QStringLiteral("关系符"),
+                                       QStringLiteral("查询内容"), QStringLiteral("逻辑")});
     const int widths[] = {50, 120, 80, 100, 50};
     for (int c = 0; c < ColumnCount; ++c)
         m_grid->setColumnWidth(c, widths[c]);
@@ -125,9 +124,9 @@ TfrmQueryTj::TfrmQueryTj(QWidget *parent) : TaggedDialog(parent)
     connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, replace);
     connect(m_grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, replace);
 
-    for (QObject *watched : std::initializer_list<QObject *>{
-             m_grid, m_not, m_field, m_field->lineEdit(), m_op, m_op->lineEdit(), m_value, m_connector,
-             m_connector->lineEdit()})
+    for (QObject *watched :
+         std::initializer_list<QObject *>{m_grid, m_not, m_field, m_field->lineEdit(), m_op, m_op->lineEdit(), m_value,
+                                          m_connector, m_connector->lineEdit()})
         watched->installEventFilter(this);
 }
 

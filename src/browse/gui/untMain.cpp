@@ -26,9 +26,9 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTextEdit>
@@ -88,9 +88,9 @@ void TfrmMain::buildLayout()
     m_chkQueryAll = new QCheckBox(QStringLiteral("查询全部"), panel3);
     m_chkQueryAll->setObjectName(QStringLiteral("chkQueryAll"));
     m_btnFieldSelection = makeButton("btnFieldSelection", QStringLiteral("显示定制"), panel3);
-    for (QWidget *w : {static_cast<QWidget *>(m_btnAddNew), static_cast<QWidget *>(m_btnDelete),
-                       static_cast<QWidget *>(m_btnQuery), static_cast<QWidget *>(m_chkQueryAll),
-                       static_cast<QWidget *>(m_btnFieldSelection)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_btnAddNew), static_cast<QWidget *>(m_btnDelete), static_cast<QWidget *>(m_btnQuery),
+          static_cast<QWidget *>(m_chkQueryAll), static_cast<QWidget *>(m_btnFieldSelection)})
         top->addWidget(w);
     top->addStretch();
     outer->addWidget(panel3);
@@ -428,7 +428,8 @@ void TfrmMain::btnFieldSelectionClick()
     }
     QList<GridColumn> columns;
     for (int c = 0; c < model->columnCount(); ++c)
-        columns.append({model->columnName(c), model->headerData(c, Qt::Horizontal).toString(), !m_grid->isColumnHidden(c)});
+        columns.append(
+            {model->columnName(c), model->headerData(c, Qt::Horizontal).toString(), !m_grid->isColumnHidden(c)});
     TfrmMainGridFieldSelection selection(columns, this);
     if (selection.exec() != QDialog::Accepted)
         return;
@@ -457,11 +458,12 @@ void TfrmMain::acExportExecute()
 
 void TfrmMain::acImportExecute()
 {
-    kvam::acImportExecute(this, []() { DataM->CloseAllDataSet(); },
-                          [this]() {
-                              DataM->reconnect();
-                              FormShow();
-                          });
+    kvam::acImportExecute(
+        this, []() { DataM->CloseAllDataSet(); },
+        [this]() {
+            DataM->reconnect();
+            FormShow();
+        });
 }
 
 void TfrmMain::acExportToExcelExecute() { runExportToExcel(); }
@@ -499,10 +501,7 @@ void TfrmMain::acUpgradeCodeExecute()
     }
 }
 
-bool TfrmMain::FormCloseQuery()
-{
-    return askYesNo(QStringLiteral("是否确认要退出程序"), QStringLiteral("选择"));
-}
+bool TfrmMain::FormCloseQuery() { return askYesNo(QStringLiteral("是否确认要退出程序"), QStringLiteral("选择")); }
 
 void TfrmMain::actExitExecute() { close(); }
 

@@ -34,8 +34,7 @@ public:
             EditComponentKeyPress(m_edit, text.at(0).unicode(), m_kind);
             return true;
         }
-        if (event->type() == QEvent::MouseButtonRelease
-            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
             && m_edit->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
             EditComponentKeyPress(m_edit, ClickKey, m_kind);
             return false;

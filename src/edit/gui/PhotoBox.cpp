@@ -4,10 +4,7 @@
 
 namespace kvam {
 
-PhotoBox::PhotoBox(QWidget *parent) : QFrame(parent)
-{
-    setFrameShape(QFrame::StyledPanel);
-}
+PhotoBox::PhotoBox(QWidget *parent) : QFrame(parent) { setFrameShape(QFrame::StyledPanel); }
 
 void PhotoBox::setPhoto(const QByteArray &jpeg)
 {

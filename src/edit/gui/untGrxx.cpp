@@ -125,15 +125,15 @@ void TfrmGrxx::buildForm()
     QFrame *pnlFirstBYSJ = nullptr, *pnlLastBYSJ = nullptr, *pnlCJGZSJ = nullptr;
     m_edtFirstXL = codedEdit("edtFirstXL", 4);
     m_edtFirstXW = codedEdit("edtFirstXW", 5);
-    m_mskFirstBYSJ = makeMonthYearPicker(this, QStringLiteral("mskFirstBYSJ"), QStringLiteral("pnlFirstBYSJ"),
-                                         &pnlFirstBYSJ);
+    m_mskFirstBYSJ =
+        makeMonthYearPicker(this, QStringLiteral("mskFirstBYSJ"), QStringLiteral("pnlFirstBYSJ"), &pnlFirstBYSJ);
     m_edtfirstSXZY = codedEdit("edtfirstSXZY", 6);
     m_edtFirstBYYX = lineEdit("edtFirstBYYX", 50);
     m_edtFirstZSHM = lineEdit("edtFirstZSHM", 30);
     m_edtLastXL = codedEdit("edtLastXL", 4);
     m_edtLastXW = codedEdit("edtLastXW", 5);
-    m_mskLastBYSJ = makeMonthYearPicker(this, QStringLiteral("mskLastBYSJ"), QStringLiteral("pnlLastBYSJ"),
-                                        &pnlLastBYSJ);
+    m_mskLastBYSJ =
+        makeMonthYearPicker(this, QStringLiteral("mskLastBYSJ"), QStringLiteral("pnlLastBYSJ"), &pnlLastBYSJ);
     m_edtLastSXZY = codedEdit("edtLastSXZY", 106);
     m_edtLastBYYX = lineEdit("edtLastBYYX", 50);
     m_edtLastZSHM = lineEdit("edtLastZSHM", 30);
@@ -229,12 +229,11 @@ void TfrmGrxx::buildForm()
     layout->addWidget(scroll);
     resize(800, 581);
 
-    QWidget *order[] = {m_edtXM,        m_xb->button(0), m_xb->button(1), m_edtMZ,       m_edtZJLX,
-                        m_edtZJHM,      m_mskCSRQ,       m_edtZZMM,       m_edtFirstXL,  m_edtFirstXW,
-                        m_mskFirstBYSJ, m_edtfirstSXZY,  m_edtFirstBYYX,  m_edtFirstZSHM, m_edtLastXL,
-                        m_edtLastXW,    m_mskLastBYSJ,   m_edtLastSXZY,   m_edtLastBYYX, m_edtLastZSHM,
-                        m_edtGZDW,      m_mskCJGZSJ,     m_edtDWXZ,       m_edtCSZY,     m_edtDH[0],
-                        m_edtDH[1],     m_edtDH[2],      m_edtDH[3],      m_memBZ,       m_btnAddNew,
+    QWidget *order[] = {m_edtXM,        m_xb->button(0), m_xb->button(1), m_edtMZ,      m_edtZJLX,      m_edtZJHM,
+                        m_mskCSRQ,      m_edtZZMM,       m_edtFirstXL,    m_edtFirstXW, m_mskFirstBYSJ, m_edtfirstSXZY,
+                        m_edtFirstBYYX, m_edtFirstZSHM,  m_edtLastXL,     m_edtLastXW,  m_mskLastBYSJ,  m_edtLastSXZY,
+                        m_edtLastBYYX,  m_edtLastZSHM,   m_edtGZDW,       m_mskCJGZSJ,  m_edtDWXZ,      m_edtCSZY,
+                        m_edtDH[0],     m_edtDH[1],      m_edtDH[2],      m_edtDH[3],   m_memBZ,        m_btnAddNew,
                         m_btnSave,      m_btnEdit,       m_chkSameAsAbove};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
@@ -272,12 +271,11 @@ void TfrmGrxx::FormShow()
 void TfrmGrxx::SetEditComponentControlStauts(bool enabled)
 {
     const QList<QWidget *> controls = {
-        m_edtXM,        m_rdgXB,        m_edtMZ,        m_edtZJLX,     m_edtZJHM,      m_mskCSRQ,
-        m_edtZZMM,      m_edtFirstXL,   m_edtFirstXW,   m_mskFirstBYSJ, m_edtfirstSXZY, m_edtFirstBYYX,
-        m_edtFirstZSHM, m_edtLastXL,    m_edtLastXW,    m_mskLastBYSJ, m_edtLastSXZY,  m_edtLastBYYX,
-        m_edtLastZSHM,  m_edtGZDW,      m_mskCJGZSJ,    m_edtDWXZ,     m_edtCSZY,      m_edtDH[0],
-        m_edtDH[1],     m_edtDH[2],     m_edtDH[3],     m_memBZ,       m_imgGRZP,      m_imgZJZP,
-        m_chkSameAsAbove};
+        m_edtXM,      m_rdgXB,       m_edtMZ,         m_edtZJLX,      m_edtZJHM,      m_mskCSRQ,      m_edtZZMM,
+        m_edtFirstXL, m_edtFirstXW,  m_mskFirstBYSJ,  m_edtfirstSXZY, m_edtFirstBYYX, m_edtFirstZSHM, m_edtLastXL,
+        m_edtLastXW,  m_mskLastBYSJ, m_edtLastSXZY,   m_edtLastBYYX,  m_edtLastZSHM,  m_edtGZDW,      m_mskCJGZSJ,
+        m_edtDWXZ,    m_edtCSZY,     m_edtDH[0],      m_edtDH[1],     m_edtDH[2],     m_edtDH[3],     m_memBZ,
+        m_imgGRZP,    m_imgZJZP,     m_chkSameAsAbove};
     for (QWidget *control : controls)
         control->setEnabled(enabled);
 }
@@ -336,10 +334,10 @@ void TfrmGrxx::InitAllEdit(int fill)
     } else if (fill == 0) {
         // The work unit stays: consecutive new records of one unit need no
         // re-entry.
-        for (QLineEdit *edit : {m_edtXM, m_edtMZ, m_edtZJLX, m_edtZJHM, m_edtZZMM, m_edtFirstXL, m_edtFirstXW,
-                                m_edtfirstSXZY, m_edtFirstBYYX, m_edtFirstZSHM, m_edtLastXL, m_edtLastXW,
-                                m_edtLastSXZY, m_edtLastBYYX, m_edtLastZSHM, m_edtDWXZ, m_edtCSZY, m_edtDH[0],
-                                m_edtDH[1], m_edtDH[2], m_edtDH[3]})
+        for (QLineEdit *edit :
+             {m_edtXM,        m_edtMZ,        m_edtZJLX,      m_edtZJHM,   m_edtZZMM,   m_edtFirstXL,  m_edtFirstXW,
+              m_edtfirstSXZY, m_edtFirstBYYX, m_edtFirstZSHM, m_edtLastXL, m_edtLastXW, m_edtLastSXZY, m_edtLastBYYX,
+              m_edtLastZSHM,  m_edtDWXZ,      m_edtCSZY,      m_edtDH[0],  m_edtDH[1],  m_edtDH[2],    m_edtDH[3]})
             edit->clear();
         for (QDateEdit *date : {m_mskCSRQ, m_mskFirstBYSJ, m_mskLastBYSJ, m_mskCJGZSJ})
             date->setDate(DefaultDate);
@@ -467,10 +465,7 @@ void TfrmGrxx::choosePhoto(PhotoBox *box, QByteArray &photo, bool &hasPhoto)
 
 void TfrmGrxx::imgGRZPDblClick() { choosePhoto(m_imgGRZP, CurGrxx.PersonalPhoto, CurGrxx.HasPersonalPhoto); }
 
-void TfrmGrxx::imgZJZPDblClick()
-{
-    choosePhoto(m_imgZJZP, CurGrxx.CertificatePhoto, CurGrxx.HasCertificatePhoto);
-}
+void TfrmGrxx::imgZJZPDblClick() { choosePhoto(m_imgZJZP, CurGrxx.CertificatePhoto, CurGrxx.HasCertificatePhoto); }
 
 void TfrmGrxx::edtZJHMExit()
 {

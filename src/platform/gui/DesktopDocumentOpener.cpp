@@ -5,9 +5,6 @@
 
 namespace kvam {
 
-bool DesktopDocumentOpener::open(const QString &path)
-{
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
+bool DesktopDocumentOpener::open(const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
 } // namespace kvam

@@ -8,8 +8,7 @@ namespace kvam {
 // thread are carried out on the main thread while the worker waits.
 class QtUi : public Ui {
 public:
-    MsgAnswer message(const QString &text, const QString &caption, MsgIcon icon,
-                      MsgButtons buttons) override;
+    MsgAnswer message(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons) override;
     QString openFileName(const QString &filter) override;
     QString saveFileName(const QString &filter, const QString &defaultSuffix) override;
     void beep() override;

@@ -20,8 +20,8 @@ namespace kvam {
 SummaryReportForm::SummaryReportForm(ReviewFlag flag, const QSqlDatabase &db, QWidget *parent)
     : QDialog(parent), m_flag(flag), m_db(db), m_edtGZDW(new QLineEdit(this)), m_cbbList(new QComboBox(this)),
       m_btnQuery(new QPushButton(QStringLiteral("查  询"), this)),
-      m_btnExportToExcel(new QPushButton(QStringLiteral("输出至Excel"), this)),
-      m_DBGridReport(new QTableView(this)), m_qryReport(new QStandardItemModel(this))
+      m_btnExportToExcel(new QPushButton(QStringLiteral("输出至Excel"), this)), m_DBGridReport(new QTableView(this)),
+      m_qryReport(new QStandardItemModel(this))
 {
     setObjectName(flag == ReviewFlag::Psbz ? QStringLiteral("frmReport") : QStringLiteral("frmReport2"));
     setWindowTitle(QStringLiteral("报表统计"));

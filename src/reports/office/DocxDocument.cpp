@@ -58,7 +58,8 @@ int DocxDocument::intern(const CharFormat &format)
     return index;
 }
 
-template <typename Change> void DocxDocument::changeFormat(Change change)
+template <typename Change>
+void DocxDocument::changeFormat(Change change)
 {
     CharFormat format = m_model.formats[size_t(story().format)];
     change(format);

@@ -102,7 +102,8 @@ public:
 private:
     docx::Story &story() { return m_view == View::MainText ? m_model.body : m_model.footer; }
     const docx::Story &story() const { return m_view == View::MainText ? m_model.body : m_model.footer; }
-    template <typename Change> void changeFormat(Change change);
+    template <typename Change>
+    void changeFormat(Change change);
     int intern(const docx::CharFormat &format);
     void endParagraph();
     void appendRun(docx::RunKind kind, const QString &text = {});
