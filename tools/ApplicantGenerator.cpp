@@ -1,7 +1,7 @@
 #include "ApplicantGenerator.h"
 
-#include "IdNumber.h"
 #include "SampleCsv.h"
+#include "data/IdNumber.h"
 #include "data/Schema.h"
 #include "data/UnitCodes.h"
 

@@ -1,6 +1,6 @@
-#include "IdNumber.h"
 #include "SampleDatabase.h"
 #include "data/Database.h"
+#include "data/IdNumber.h"
 #include "data/UnitCodes.h"
 #include "support/TestAppDir.h"
 
