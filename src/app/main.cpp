@@ -5,6 +5,7 @@
 #include "browse/gui/untMain.h"
 #include "data/untDataM.h"
 #include "edit/gui/untPersonInfoAddon.h"
+#include "jet/JetStartup.h"
 #include "platform/SingleInstance.h"
 #include "platform/gui/DesktopDocumentOpener.h"
 #include "platform/gui/QtUi.h"
@@ -48,6 +49,9 @@ int main(int argc, char *argv[])
     TfrmMain frmMain;
     TfrmProgress frmProgress;
     setProgressDisplay(&frmProgress);
+    // An office's Windows edition database is converted before anything connects.
+    if (migrateDatabaseAtStart() == StartupDatabase::Refused)
+        return 1;
     TDataM dataM;
     DataM = &dataM;
     dataM.DataModuleCreate();

@@ -1,0 +1,92 @@
+#include "jet/JetValueChecks.h"
+
+#include <QDate>
+#include <QStringEncoder>
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+namespace kvam {
+
+namespace {
+
+struct StrictErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    int warnings = 0;
+};
+
+[[noreturn]] void onError(j_common_ptr info) { std::longjmp(reinterpret_cast<StrictErrors *>(info->err)->jump, 1); }
+
+void onMessage(j_common_ptr info, int level)
+{
+    if (level < 0)
+        ++reinterpret_cast<StrictErrors *>(info->err)->warnings;
+}
+
+void silent(j_common_ptr) {}
+
+} // namespace
+
+bool isReadableJpeg(const QByteArray &bytes)
+{
+    if (bytes.size() < 4 || !bytes.startsWith("\xFF\xD8\xFF"))
+        return false;
+    jpeg_decompress_struct info;
+    StrictErrors errors;
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = onError;
+    errors.manager.emit_message = onMessage;
+    errors.manager.output_message = silent;
+    jpeg_create_decompress(&info);
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    // Every coefficient is still decoded, which is where damage shows; an
+    // eighth of the size saves the rest of the work.
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    info.dct_method = JDCT_IFAST;
+    jpeg_start_decompress(&info);
+    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                               info.output_width * static_cast<unsigned>(info.output_components), 1);
+    while (info.output_scanline < info.output_height)
+        jpeg_read_scanlines(&info, row, 1);
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return errors.warnings == 0;
+}
+
+bool isGbkText(const QByteArray &utf8)
+{
+    bool ascii = true;
+    for (const char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return true;
+    QStringEncoder gbk("GBK", QStringConverter::Flag::Stateless);
+    if (!gbk.isValid())
+        return false;
+    const QByteArray encoded = gbk.encode(QString::fromUtf8(utf8));
+    return !gbk.hasError() && !encoded.isEmpty();
+}
+
+bool isProgramDateText(const QByteArray &text)
+{
+    return text.size() == 10 && QDate::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd")).isValid();
+}
+
+} // namespace kvam
