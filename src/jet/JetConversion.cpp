@@ -355,8 +355,10 @@ bool Converter::copyTable(const QString &name, const JetTable &table, const QLis
                 break;
             case Kind::Text: {
                 const QByteArray text = rows.text(i + 1);
-                if (type != SQLITE_TEXT || !isGbkText(text))
-                    problem = QStringLiteral("字段%1含有GBK无法表示的字符").arg(c.name);
+                const char32_t outside = type == SQLITE_TEXT ? firstCharacterOutsideGbk(text) : 0xFFFD;
+                if (outside != 0)
+                    problem = QStringLiteral("字段%1含有GBK无法表示的字符（U+%2）")
+                                  .arg(c.name, QString::number(uint(outside), 16).toUpper().rightJustified(4, '0'));
                 else if (jetType == int(JetType::DateTime) && !isProgramDateText(text))
                     problem = QStringLiteral("字段%1不是有效日期").arg(c.name);
                 break;

@@ -7,7 +7,14 @@ namespace kvam {
 PreparedPackage prepareJetPackage(const QString &file, JetPurpose purpose, TaskReporter *reporter)
 {
     PreparedPackage prepared;
-    if (!isJetKind(databaseFileKind(file)))
+    const DatabaseFileKind kind = databaseFileKind(file);
+    if (kind == DatabaseFileKind::Empty) {
+        // SQLite would take an empty file for an empty database.
+        prepared.ok = false;
+        prepared.message = QStringLiteral("是空文件，不是有效的数据文件");
+        return prepared;
+    }
+    if (!isJetKind(kind))
         return prepared;
     const JetConversion conversion = convertJetFile(file, file, purpose, reporter);
     prepared.ok = conversion.ok;

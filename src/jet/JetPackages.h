@@ -23,7 +23,8 @@ struct PreparedPackage {
 };
 
 // file: the unpacked temp/kvam.mdb of a data package, or temp/code.mdb, the
-// copy of a code package. Any other kind of file is left to the SQLite reader.
+// copy of a code package. An empty file is refused; any other kind of file is
+// left to the SQLite reader.
 PreparedPackage prepareJetPackage(const QString &file, JetPurpose purpose, TaskReporter *reporter = nullptr);
 
 } // namespace kvam

@@ -66,7 +66,7 @@ bool isReadableJpeg(const QByteArray &bytes)
     return errors.warnings == 0;
 }
 
-bool isGbkText(const QByteArray &utf8)
+char32_t firstCharacterOutsideGbk(const QByteArray &utf8)
 {
     bool ascii = true;
     for (const char c : utf8) {
@@ -76,12 +76,20 @@ bool isGbkText(const QByteArray &utf8)
         }
     }
     if (ascii)
-        return true;
+        return 0;
+    const QString text = QString::fromUtf8(utf8);
     QStringEncoder gbk("GBK", QStringConverter::Flag::Stateless);
-    if (!gbk.isValid())
-        return false;
-    const QByteArray encoded = gbk.encode(QString::fromUtf8(utf8));
-    return !gbk.hasError() && !encoded.isEmpty();
+    // encode() is lazy: the text is converted when the result is taken.
+    const QByteArray whole = gbk.encode(text);
+    if (!gbk.hasError())
+        return 0;
+    for (const char32_t c : text.toUcs4()) {
+        QStringEncoder one("GBK", QStringConverter::Flag::Stateless);
+        const QByteArray single = one.encode(QString::fromUcs4(&c, 1));
+        if (one.hasError() || single.isEmpty())
+            return c;
+    }
+    return 0xFFFD;
 }
 
 bool isProgramDateText(const QByteArray &text)

@@ -15,8 +15,9 @@ bool isReadableJpeg(const QByteArray &bytes);
 // Text the Windows edition could have written: it keeps every text in the
 // GBK code page, so every character must have a GBK form. Random bytes in a
 // memo's pages turn into characters of other scripts (Hangul syllables,
-// private use, rare ideographs) that GBK lacks. utf8 must be valid UTF-8.
-bool isGbkText(const QByteArray &utf8);
+// private use, rare ideographs) that GBK lacks. Returns the first character
+// GBK lacks (U+FFFD for bytes that are not UTF-8), or 0 when there is none.
+char32_t firstCharacterOutsideGbk(const QByteArray &utf8);
 
 // "yyyy-MM-dd" of a real calendar date.
 bool isProgramDateText(const QByteArray &text);
