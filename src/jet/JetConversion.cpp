@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QUuid>
 
 #include <filesystem>
@@ -117,15 +118,21 @@ private:
     bool readFile(const QString &jetFile, const QString &outputFile);
     bool checkTables();
     bool mapColumns(const QString &name, const JetTable &table, sqlite3 *target, QList<TargetColumn> &columns);
-    bool copyTable(const QString &name, const JetTable &table, const QList<TargetColumn> &columns, sqlite3 *target);
+    bool copyTable(const QString &name, const JetTable &table, const QList<TargetColumn> &columns, sqlite3 *target,
+                   bool rowByRow);
+    bool copyAtOnce(const QString &name, const JetTable &table, const QStringList &read, const QStringList &names,
+                    sqlite3 *target, qint64 *taken);
     QString recordOf(const QString &name, const QList<TargetColumn> &columns, const SqliteStatement &row,
                      qint64 jetRow) const;
     QString damageSummary() const;
     bool writeTarget(const QString &part);
+    bool dropSearchIndexes(sqlite3 *target, QString *error) const;
+    bool attachOutput(sqlite3 *target, QString *error) const;
 
     JetPurpose m_purpose;
     JetConversion &m_result;
     TaskReporter *m_reporter;
+    QString m_outputFile;
     JetReadOutput m_output;
     QHash<QString, JetTable> m_tables;
     // Values the child could not read, by table and row.
@@ -293,8 +300,28 @@ QString Converter::recordOf(const QString &name, const QList<TargetColumn> &colu
     return name == Applicants ? key + QLatin1Char('-') + textOf(QStringLiteral("z_xm")) : key;
 }
 
+// One statement copies a table that passed every check: far faster than a
+// row at a time. When the database refuses a row, the table is copied again
+// row by row to name it.
+bool Converter::copyAtOnce(const QString &name, const JetTable &table, const QStringList &read,
+                           const QStringList &names, sqlite3 *target, qint64 *taken)
+{
+    const QByteArray sql = QStringLiteral("SAVEPOINT copy; INSERT INTO main.\"%1\" (%2) SELECT %3 FROM jet.rows_%4 "
+                                          "ORDER BY jet_row")
+                               .arg(name, names.join(QLatin1Char(',')), read.mid(1).join(QLatin1Char(',')))
+                               .arg(table.id)
+                               .toUtf8();
+    if (sqlite3_exec(target, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+        *taken = sqlite3_changes64(target);
+        sqlite3_exec(target, "RELEASE copy", nullptr, nullptr, nullptr);
+        return true;
+    }
+    sqlite3_exec(target, "ROLLBACK TO copy; RELEASE copy", nullptr, nullptr, nullptr);
+    return false;
+}
+
 bool Converter::copyTable(const QString &name, const JetTable &table, const QList<TargetColumn> &columns,
-                          sqlite3 *target)
+                          sqlite3 *target, bool rowByRow)
 {
     QStringList read{QStringLiteral("jet_row")}, names, marks;
     int numberColumn = -1, typeColumn = -1;
@@ -321,7 +348,10 @@ bool Converter::copyTable(const QString &name, const JetTable &table, const QLis
     qint64 taken = 0, seen = 0;
     int rc;
     while ((rc = rows.step()) == SQLITE_ROW) {
-        ++seen;
+        if (++seen > table.jetRows)
+            return fail(QStringLiteral("已损坏：%1记有%2条记录，读出的记录多于此数")
+                            .arg(tableCaption(name))
+                            .arg(table.jetRows));
         if (m_reporter && seen % 500 == 0)
             status(QStringLiteral("正在转换%1：%2/%3").arg(tableCaption(name)).arg(seen).arg(table.jetRows));
         const qint64 jetRow = rows.integer(0);
@@ -354,7 +384,8 @@ bool Converter::copyTable(const QString &name, const JetTable &table, const QLis
                     problem = QStringLiteral("字段%1不是整数").arg(c.name);
                 break;
             case Kind::Text: {
-                const QByteArray text = rows.text(i + 1);
+                const QByteArray text = QByteArray::fromRawData(
+                    reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
                 const char32_t outside = type == SQLITE_TEXT ? firstCharacterOutsideGbk(text) : 0xFFFD;
                 if (outside != 0)
                     problem = QStringLiteral("字段%1含有GBK无法表示的字符（U+%2）")
@@ -383,8 +414,8 @@ bool Converter::copyTable(const QString &name, const JetTable &table, const QLis
                 m_result.refused << JetRecordIssue{name, record, problem};
             continue;
         }
-        if (!m_result.damaged.isEmpty())
-            continue; // still looking for the other damaged records; nothing more is written
+        if (!m_result.damaged.isEmpty() || !rowByRow)
+            continue; // only checking: still looking for damaged records, or copying at once after
 
         insert.reset();
         for (int i = 0; i < columns.size(); ++i)
@@ -412,8 +443,53 @@ bool Converter::copyTable(const QString &name, const JetTable &table, const QLis
     }
     if (rc != SQLITE_DONE)
         return fail(QStringLiteral("已损坏：读取时出错"), rows.error());
+    if (!rowByRow && m_result.damaged.isEmpty() && !copyAtOnce(name, table, read, names, target, &taken))
+        return copyTable(name, table, columns, target, true);
     m_result.tables << JetTableCount{name, table.jetRows, taken};
     return true;
+}
+
+// A package's file is only read through, once: the indexes that serve the
+// office's searches would cost more to fill than they ever save. Unique
+// indexes stay, they guard the data.
+bool Converter::dropSearchIndexes(sqlite3 *target, QString *error) const
+{
+    if (m_purpose == JetPurpose::Database)
+        return true;
+    QStringList names;
+    {
+        SqliteStatement indexes(target, QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'index' AND sql IS "
+                                                       "NOT NULL AND sql NOT LIKE 'CREATE UNIQUE%'"));
+        while (indexes.step() == SQLITE_ROW)
+            names << QString::fromUtf8(indexes.text(0));
+    }
+    for (const QString &name : names) {
+        const QByteArray sql = QStringLiteral("DROP INDEX \"%1\"").arg(name).toUtf8();
+        if (sqlite3_exec(target, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            *error = QString::fromUtf8(sqlite3_errmsg(target));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The child's output beside the target, read-only: the copy at once reads
+// it there. Its values come from an untrusted file, so the connection keeps
+// SQLite's defensive settings.
+bool Converter::attachOutput(sqlite3 *target, QString *error) const
+{
+    sqlite3_db_config(target, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(target, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    const QByteArray uri = QUrl::fromLocalFile(m_outputFile).toString(QUrl::FullyEncoded).toUtf8() + "?mode=ro";
+    sqlite3_stmt *attach = nullptr;
+    bool ok = sqlite3_prepare_v2(target, "ATTACH ? AS jet", -1, &attach, nullptr) == SQLITE_OK;
+    ok = ok
+         && sqlite3_bind_text(attach, 1, uri.constData(), static_cast<int>(uri.size()), SQLITE_TRANSIENT) == SQLITE_OK
+         && sqlite3_step(attach) == SQLITE_DONE;
+    sqlite3_finalize(attach);
+    if (!ok)
+        *error = QString::fromUtf8(sqlite3_errmsg(target));
+    return ok;
 }
 
 bool Converter::writeTarget(const QString &part)
@@ -432,7 +508,7 @@ bool Converter::writeTarget(const QString &part)
         QSqlQuery pragma(db);
         pragma.exec(QStringLiteral("PRAGMA journal_mode = OFF"));
         pragma.exec(QStringLiteral("PRAGMA synchronous = OFF"));
-        if (!schema::create(db, &error))
+        if (!schema::create(db, &error) || !dropSearchIndexes(target, &error) || !attachOutput(target, &error))
             ok = fail(QStringLiteral("无法转换"), error);
         else
             ok = sqlite3_exec(target, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -442,17 +518,20 @@ bool Converter::writeTarget(const QString &part)
             QList<TargetColumn> columns;
             const JetTable &table = m_tables[name];
             status(QStringLiteral("正在转换%1").arg(tableCaption(name)));
-            ok = mapColumns(name, table, target, columns) && copyTable(name, table, columns, target);
+            // Our database takes a record or leaves it out: row by row.
+            const bool rowByRow = m_purpose == JetPurpose::Database;
+            ok = mapColumns(name, table, target, columns) && copyTable(name, table, columns, target, rowByRow);
         }
         if (ok && !m_result.damaged.isEmpty()) {
             const QString detail = m_result.detail;
             ok = fail(damageSummary(), detail);
         }
-        if (ok && sqlite3_exec(target, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (ok && sqlite3_exec(target, "COMMIT; DETACH jet", nullptr, nullptr, nullptr) != SQLITE_OK)
             ok = fail(QStringLiteral("无法转换"), QString::fromUtf8(sqlite3_errmsg(target)));
     }
     closeSqlite(connection);
-    if (ok && !syncFile(part))
+    // A package's file is read once and thrown away; a database must last.
+    if (ok && m_purpose == JetPurpose::Database && !syncFile(part))
         return fail(QStringLiteral("无法转换：无法写入") + QFileInfo(part).absolutePath());
     return ok;
 }
@@ -464,6 +543,7 @@ bool Converter::run(const QString &jetFile, const QString &targetFile)
     const QFileInfo target(targetFile);
     const QString part = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".") + unique
                          + QStringLiteral(".part");
+    m_outputFile = outputFile;
     FileGuard outputGuard(outputFile);
     FileGuard partGuard(part);
 

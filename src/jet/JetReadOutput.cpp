@@ -54,7 +54,19 @@ bool JetReadOutput::open(const QString &file, QString *error)
     options.untrusted = true;
     const QSqlDatabase db = openSqlite(m_connection, file, options, error);
     m_db = db.isOpen() ? sqliteHandle(db) : nullptr;
-    return m_db != nullptr;
+    if (!m_db)
+        return false;
+    // The reader writes plain tables and nothing else: a view or a trigger
+    // would mean the file did not come from it.
+    SqliteStatement other(m_db,
+                          QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type NOT IN ('table', 'index') "
+                                         "OR (type = 'table' AND sql NOT LIKE 'CREATE TABLE %')"));
+    if (other.step() != SQLITE_ROW || other.integer(0) != 0) {
+        *error = QStringLiteral("the reader's output holds more than tables");
+        m_db = nullptr;
+        return false;
+    }
+    return true;
 }
 
 bool JetReadOutput::isComplete() const

@@ -5,6 +5,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <optional>
 
 #include <jpeglib.h>
 
@@ -77,12 +78,17 @@ char32_t firstCharacterOutsideGbk(const QByteArray &utf8)
     }
     if (ascii)
         return 0;
+    // Opening a converter costs more than converting a name: one per thread,
+    // replaced after an error, which it would keep.
+    thread_local std::optional<QStringEncoder> gbk;
+    if (!gbk)
+        gbk.emplace("GBK", QStringConverter::Flag::Stateless);
     const QString text = QString::fromUtf8(utf8);
-    QStringEncoder gbk("GBK", QStringConverter::Flag::Stateless);
     // encode() is lazy: the text is converted when the result is taken.
-    const QByteArray whole = gbk.encode(text);
-    if (!gbk.hasError())
+    const QByteArray whole = gbk->encode(text);
+    if (!gbk->hasError() && !whole.isEmpty())
         return 0;
+    gbk.reset();
     for (const char32_t c : text.toUcs4()) {
         QStringEncoder one("GBK", QStringConverter::Flag::Stateless);
         const QByteArray single = one.encode(QString::fromUcs4(&c, 1));

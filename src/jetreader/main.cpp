@@ -23,9 +23,11 @@
 
 namespace {
 
-// Text columns of the Windows edition hold at most 255 characters; memos are
-// read apart from the bound buffers. Never below libmdb's default.
-constexpr std::size_t BindSize = 64 * 1024;
+// Text columns hold at most 255 characters (765 bytes of UTF-8), and memos
+// are read apart from the bound buffers, so libmdb's default is large
+// enough; smaller sizes crash inside libmdb. libmdb allocates this much for
+// every text value it converts.
+constexpr std::size_t BindSize = MDB_BIND_SIZE;
 
 struct HandleCloser {
     void operator()(MdbHandle *mdb) const { mdb_close(mdb); }
