@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache clang-format
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n
+  qt6-charts-dev
   libsqlite3-dev sqlite3 libzip-dev libxlsxwriter-dev
   fonts-noto-cjk xdg-utils
   xvfb xauth python3-openpyxl python3-docx unzip zip
