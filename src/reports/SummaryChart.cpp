@@ -22,6 +22,7 @@ SummaryChart SummaryChartOf(const SummaryResult &result)
     const qsizetype flagColumn = columns - 2;
     chart.categoryLabel = result.columns.first().label;
     chart.stackLabel = result.columns.at(flagColumn).label;
+    chart.valueLabel = result.columns.last().label;
 
     auto nameOf = [](const QVariant &value) {
         const QString name = value.toString();

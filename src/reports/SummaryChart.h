@@ -15,6 +15,7 @@ namespace kvam {
 struct SummaryChart {
     QString categoryLabel;
     QString stackLabel;
+    QString valueLabel;
     // In the order they first appear in the result, which is code order.
     QStringList categories;
     QStringList stacks;

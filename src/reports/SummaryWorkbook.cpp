@@ -123,7 +123,7 @@ bool writeChartSheet(XlsxWorkbook &book, const QString &title, const SummaryResu
     if (ok && !chart.isEmpty()) {
         XlsxBarChart bars;
         bars.title = title;
-        bars.valueAxisName = result.columns.last().label;
+        bars.valueAxisName = chart.valueLabel;
         bars.headingRow = tableTop;
         bars.firstRow = tableTop + 1;
         bars.lastRow = tableTop + int(chart.categories.size());
