@@ -101,7 +101,7 @@ bool writeChartSheet(XlsxWorkbook &book, const QString &title, const SummaryResu
     // 20 pixels a row, the spreadsheet's default.
     const int height = std::clamp(120 + 28 * int(chart.categories.size()), 300, 1600);
     const int chartTop = 4;
-    const int tableTop = chartTop + height / 20 + 2;
+    const int tableTop = chart.isEmpty() ? chartTop : chartTop + height / 20 + 2;
 
     QStringList headings = QStringList{chart.categoryLabel} + chart.stacks;
     headings << QStringLiteral("合计");

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void sheetsPrintWholeAndKeepTheirHeadingsInView();
     void openpyxlReadsBothSheets();
     void stoppedExportAddsNoChartSheet();
+    void nothingCountedGivesNoChart();
 
 private:
     QTemporaryDir m_out;
@@ -222,6 +223,25 @@ void TestSummaryWorkbook::stoppedExportAddsNoChartSheet()
     QCOMPARE(ui.last().text, QStringLiteral("数据尚未完全导出，确认中止吗?"));
     QCOMPARE(part(file, "xl/workbook.xml").all("sheet").size(), 1);
     QVERIFY(!zipEntries(file).contains("xl/charts/chart1.xml"));
+}
+
+void TestSummaryWorkbook::nothingCountedGivesNoChart()
+{
+    TestUi ui;
+    SummaryResult empty;
+    QVERIFY(RunSummary(m_dir->db(), 0, ReviewFlag::Psbz, 1, QStringLiteral("9999000000000000"), empty));
+    QCOMPARE(empty.rows.size(), 1); // the total row alone
+    const QString file = m_out.filePath(QStringLiteral("empty.xlsx"));
+    XlsxWorkbook book(QStringLiteral("上报基本信息"));
+    QVERIFY2(WriteSummaryWorkbook(book, title, empty), qPrintable(book.errorString()));
+    QVERIFY(book.saveAs(file));
+    QCOMPARE(part(file, "xl/workbook.xml").all("sheet").size(), 2);
+    QVERIFY(!zipEntries(file).contains("xl/charts/chart1.xml"));
+    bool totalAsNumber = false;
+    for (const StoredCell &cell : readCells(file, "xl/worksheets/sheet2.xml"))
+        totalAsNumber = totalAsNumber || (cell.isNumber && cell.value == "0");
+    QVERIFY(totalAsNumber);
+    QVERIFY(ui.messages().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSummaryWorkbook)
