@@ -9,6 +9,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/gui/DesktopDocumentOpener.h"
 #include "platform/gui/QtUi.h"
+#include "reports/office/GeneratedDocuments.h"
 
 #include <QApplication>
 #include <QFont>
@@ -47,6 +48,8 @@ int main(int argc, char *argv[])
     setTaskRunner(&waitRunner);
 
     TfrmMain frmMain;
+    // Documents shown in earlier runs were the user's to save; old ones go.
+    removeOldGeneratedDocuments(AppDir + QStringLiteral("/temp"));
     TfrmProgress frmProgress;
     setProgressDisplay(&frmProgress);
     // An office's Windows edition database is converted before anything connects.
