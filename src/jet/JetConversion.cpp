@@ -420,19 +420,29 @@ bool Converter::copyTable(const QString &name, const JetTable &table, const QLis
         insert.reset();
         for (int i = 0; i < columns.size(); ++i)
             insert.bindValue(i + 1, rows.value(i + 1));
-        QString renumbered;
+        QString number, stored;
         if (m_purpose == JetPurpose::Database && numberColumn >= 0 && !rows.isNull(numberColumn + 1)) {
-            const QString number = QString::fromUtf8(rows.text(numberColumn + 1));
+            number = QString::fromUtf8(rows.text(numberColumn + 1));
             const int documentType = typeColumn >= 0 ? static_cast<int>(rows.integer(typeColumn + 1)) : 0;
-            const QString stored = normalizedIdNumber(number, documentType);
+            stored = normalizedIdNumber(number, documentType);
             insert.bindText(numberColumn + 1, stored.toUtf8());
-            if (stored != number)
-                renumbered = QStringLiteral("\"%1\" → \"%2\"").arg(number, stored);
         }
-        if (insert.step() == SQLITE_DONE) {
+        int done = insert.step();
+        if (done == SQLITE_DONE && stored != number)
+            m_result.renumbered << QStringLiteral("\"%1\" → \"%2\"").arg(number, stored);
+        if ((done & 0xFF) == SQLITE_CONSTRAINT && sqlite3_extended_errcode(target) == SQLITE_CONSTRAINT_PRIMARYKEY
+            && stored != number) {
+            // Its stored form is another person's number: both are kept, the
+            // later one under the number it had, for a clerk to decide.
+            insert.reset();
+            for (int i = 0; i < columns.size(); ++i)
+                insert.bindValue(i + 1, rows.value(i + 1));
+            done = insert.step();
+            if (done == SQLITE_DONE)
+                m_result.keptNumbers << QStringLiteral("\"%1\"").arg(number);
+        }
+        if (done == SQLITE_DONE) {
             ++taken;
-            if (!renumbered.isEmpty())
-                m_result.renumbered << renumbered;
             continue;
         }
         const QString why = insert.error();

@@ -94,6 +94,10 @@ QStringList reportOf(const QString &jetFile, const MigrationResult &result)
         lines << QStringLiteral("以下证件号码已改为存储形式（去掉前后空格，身份证校验位x改为X）：");
         lines << c.renumbered;
     }
+    if (!c.keptNumbers.isEmpty()) {
+        lines << QStringLiteral("以下证件号码的存储形式已是前面迁移的人员的号码，按原号码迁移，请核对：");
+        lines << c.keptNumbers;
+    }
     if (!c.otherTables.isEmpty())
         lines << QStringLiteral("未迁移的表（不属于本程序）：") + c.otherTables.join(QStringLiteral("、"));
     lines << (result.ok ? QStringLiteral("迁移完成。") : QStringLiteral("迁移失败：") + result.message);
@@ -169,6 +173,9 @@ QString migrationSummary(const MigrationResult &result)
     QString text = QStringLiteral("数据库已转换为本程序的数据库，共迁移人员%1名。").arg(applicants);
     if (!result.conversion.refused.isEmpty())
         text += QStringLiteral("\n有%1条记录未能迁移。").arg(result.conversion.refused.size());
+    if (!result.conversion.keptNumbers.isEmpty())
+        text += QStringLiteral("\n有%1名人员的证件号码规范后与他人相同，已按原号码迁移，请核对。")
+                    .arg(result.conversion.keptNumbers.size());
     if (!result.keptFile.isEmpty())
         text += QStringLiteral("\n原数据库已保存为") + result.keptFile + QStringLiteral("。");
     if (!result.logFile.isEmpty())

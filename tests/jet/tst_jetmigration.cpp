@@ -152,11 +152,11 @@ void TestJetMigration::recordsItCannotTakeAreLogged()
     test::TestAppDir dir(0);
     dir.db().close();
     // A name the Windows edition cannot have written, an identity number with
-    // a lower-case check letter, and another person's number that is the
-    // same once that one is written in its stored form.
+    // a lower-case check letter, and a later person's number whose stored form
+    // is an earlier person's number.
     putDatabase(dir, test::patched(m_officeA, {{test::ucs2("孙志刚"), test::ucs2("孙한刚")},
-                                               {"53012119810116511X", "53012119810116511x"},
-                                               {"53010319911223440X", "53012119810116511X"}}));
+                                               {"53030219921114974X", "53030219921114974x"},
+                                               {"53010319911223440X", "53012119810116511x"}}));
 
     const MigrationResult result = migrateJetDatabase(dir.databaseFile(), dir.databaseFile(), nullptr);
     QVERIFY2(result.ok, qPrintable(result.message));
@@ -166,26 +166,21 @@ void TestJetMigration::recordsItCannotTakeAreLogged()
         log.contains("未迁移的记录如下：\n个人基本信息表grjbxx00：530103197905058312-孙?刚：字段z_xm含有GBK无法表示的"
                      "字符（U+D55C）"),
         qPrintable(log));
-    QVERIFY(log.contains("\"53012119810116511x\" → \"53012119810116511X\""));
-    QVERIFY(log.contains("：53012119810116511"));
-    QVERIFY(log.contains("证件号码与前面已迁移的人员相同"));
-    QVERIFY(log.contains("个人基本信息表grjbxx00：原有300条记录，迁移298条"));
-    QVERIFY(migrationSummary(result).contains("有2条记录未能迁移"));
+    QVERIFY(log.contains("\"53030219921114974x\" → \"53030219921114974X\""));
+    QVERIFY(log.contains("按原号码迁移，请核对：\n\"53012119810116511x\""));
+    QVERIFY(log.contains("个人基本信息表grjbxx00：原有300条记录，迁移299条"));
+    QVERIFY(migrationSummary(result).contains("有1条记录未能迁移"));
+    QVERIFY(migrationSummary(result).contains("有1名人员的证件号码规范后与他人相同"));
 
-    // Everyone else arrives as the Windows edition held them, the number in its stored form.
+    // Everyone else arrives as the Windows edition held them; the numbers in
+    // their stored form, but for the one whose stored form was taken.
     const QString expected = dir.file("expected.sqlite");
     QVERIFY(QFile::copy(test::jetData("office-a.sqlite"), expected));
-    // Of the two people of one number, the one the file holds first stays.
-    const char *numbers = "('53012119810116511X', '53010319911223440X')";
     {
         QSqlDatabase db = openSqlite("expected", expected);
         QSqlQuery q(db);
         QVERIFY(q.exec("DELETE FROM grjbxx00 WHERE z_zjhm = '530103197905058312'"));
-        QVERIFY(q.exec(QStringLiteral("DELETE FROM grjbxx00 WHERE z_zjhm IN %1 AND rowid > (SELECT min(rowid) FROM "
-                                      "grjbxx00 WHERE z_zjhm IN %1)")
-                           .arg(numbers)));
-        QVERIFY(q.exec(
-            QStringLiteral("UPDATE grjbxx00 SET z_zjhm = '53012119810116511X' WHERE z_zjhm IN %1").arg(numbers)));
+        QVERIFY(q.exec("UPDATE grjbxx00 SET z_zjhm = '53012119810116511x' WHERE z_zjhm = '53010319911223440X'"));
     }
     closeSqlite("expected");
     const QString difference = test::tableDifference(dir.databaseFile(), expected, "grjbxx00", "*", "rowid");
