@@ -30,30 +30,33 @@ for i in $(seq "$runs"); do
 done
 "$cli" --dir "$work/migrated" export --whole "$work/sqlite.ps" 2>/dev/null
 
-import() { # package, directory: prints milliseconds of the best run
-  local best=
+import() { # package, directory: prints wall and processor milliseconds of the fastest run
+  local best= cpu=
   for i in $(seq "$runs"); do
     rm -rf "$2"
-    "$cli" --dir "$2" init --applicants 0 >/dev/null
+    "$cli" --dir "$2" init --applicants 0 >/dev/null 2>&1
     sync
-    local start; start=$(ms)
-    "$cli" --dir "$2" import --all-records "$1" >/dev/null 2>&1
-    local t=$(( $(ms) - start ))
-    [ -z "$best" ] || [ "$t" -lt "$best" ] && best=$t
+    local r u s
+    read -r r u s < <( { TIMEFORMAT='%R %U %S'; time "$cli" --dir "$2" import --all-records "$1" >/dev/null 2>&1; } 2>&1 )
+    local w c
+    w=$(awk -v r="$r" 'BEGIN { printf "%d", r * 1000 }')
+    c=$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%d", (u + s) * 1000 }')
+    if [ -z "$best" ] || [ "$w" -lt "$best" ]; then best=$w; cpu=$c; fi
   done
-  echo "$best"
+  echo "$best $cpu"
 }
-jet=$(import "$package" "$work/a")
-sqlite=$(import "$work/sqlite.ps" "$work/b")
+read -r jet jet_cpu < <(import "$package" "$work/a")
+read -r sqlite sqlite_cpu < <(import "$work/sqlite.ps" "$work/b")
 
 same=$(sqlite3 "$work/a/data/kvam.mdb" "ATTACH '$work/b/data/kvam.mdb' AS b;
   SELECT (SELECT count(*) FROM main.grjbxx00) = $records AND (SELECT count(*) FROM b.grjbxx00) = $records
      AND NOT EXISTS (SELECT * FROM main.grjbxx00 EXCEPT SELECT * FROM b.grjbxx00);")
 
-awk -v n="$records" -v j="$jet" -v s="$sqlite" -v m="$best_migrate" -v same="$same" -v runs="$runs" 'BEGIN {
-  printf "import of office-b.ps (%d applicants, Jet): %.2f s (best of %d)\n", n, j / 1000, runs
-  printf "import of the same records from a SQLite package: %.2f s\n", s / 1000
+awk -v n="$records" -v j="$jet" -v s="$sqlite" -v jc="$jet_cpu" -v sc="$sqlite_cpu" -v m="$best_migrate" \
+    -v same="$same" -v runs="$runs" 'BEGIN {
+  printf "import of office-b.ps (%d applicants, Jet): %.2f s, %.2f s of processor (fastest of %d)\n", n, j / 1000, jc / 1000, runs
+  printf "import of the same records from a SQLite package: %.2f s, %.2f s of processor\n", s / 1000, sc / 1000
   printf "same result: %s\n", same == 1 ? "yes" : "NO"
-  printf "ratio of times Jet / SQLite: %.2f (target: at most 2)\n", j / s
+  printf "ratio of times Jet / SQLite: %.2f (target: at most 2); of processor times: %.2f\n", j / s, jc / sc
   printf "migration of office-b'"'"'s database: %.2f s, %.0f applicants/s\n", m / 1000, n * 1000 / m
 }'

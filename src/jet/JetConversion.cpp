@@ -355,7 +355,8 @@ bool Converter::copyTable(const QString &name, const JetTable &table, const QLis
         if (m_reporter && seen % 500 == 0)
             status(QStringLiteral("正在转换%1：%2/%3").arg(tableCaption(name)).arg(seen).arg(table.jetRows));
         const qint64 jetRow = rows.integer(0);
-        const QList<JetProblem> unread = m_problems.value(name).values(jetRow);
+        const QList<JetProblem> unread = m_problems[name].values(jetRow);
+        m_problems[name].remove(jetRow);
         if (!unread.isEmpty()) {
             // The file is damaged whatever the purpose: survey the rest for the log.
             const QString record = recordOf(name, columns, rows, jetRow);
@@ -453,6 +454,11 @@ bool Converter::copyTable(const QString &name, const JetTable &table, const QLis
     }
     if (rc != SQLITE_DONE)
         return fail(QStringLiteral("已损坏：读取时出错"), rows.error());
+    // A problem of a row the output does not hold counts all the same.
+    for (auto it = m_problems[name].cbegin(); it != m_problems[name].cend(); ++it)
+        m_result.damaged << JetRecordIssue{name, QStringLiteral("第%1条记录").arg(it.key()),
+                                           QStringLiteral("记录无法读取")};
+    m_problems[name].clear();
     if (!rowByRow && m_result.damaged.isEmpty() && !copyAtOnce(name, table, read, names, target, &taken))
         return copyTable(name, table, columns, target, true);
     m_result.tables << JetTableCount{name, table.jetRows, taken};

@@ -43,11 +43,12 @@ JetReadLimits jetReadLimits(qint64 jetFileSize)
     // The child holds one value at a time: libraries, page buffers and a few
     // copies of the largest long value it accepts (64 MiB).
     limits.addressSpace = 768 * MiB;
-    // A healthy file reads at well over 10 MB per processor second.
-    limits.cpuSeconds = static_cast<int>(std::min<qint64>(30 + megabytes, 3600));
+    // A healthy file reads at over 50 MB per processor second: a second per
+    // megabyte leaves room for a slow machine, not for libmdb in a loop.
+    limits.cpuSeconds = static_cast<int>(std::min<qint64>(10 + megabytes, 3600));
     // The output holds the same values as the file, in less room.
     limits.fileSize = 2 * jetFileSize + 64 * MiB;
-    limits.wallMilliseconds = (2 * limits.cpuSeconds + 30) * 1000;
+    limits.wallMilliseconds = (2 * limits.cpuSeconds + 10) * 1000;
     return limits;
 }
 

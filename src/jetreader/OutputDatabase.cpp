@@ -91,6 +91,7 @@ int OutputDatabase::beginTable(const std::string &name, std::int64_t jetRows, co
         return 0;
     sqlite3_finalize(m_insert);
     m_insert = prepare(insert + ")");
+    m_values.assign(columns.size(), std::string());
     return m_insert ? id : 0;
 }
 
@@ -101,15 +102,19 @@ void OutputDatabase::bindInteger(int position, std::int64_t value)
     sqlite3_bind_int64(m_insert, position + 2, value);
 }
 
-void OutputDatabase::bindText(int position, const std::string &value)
+void OutputDatabase::bindText(int position, std::string value)
 {
-    sqlite3_bind_text64(m_insert, position + 2, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    std::string &kept = m_values[static_cast<std::size_t>(position)];
+    kept = std::move(value);
+    sqlite3_bind_text64(m_insert, position + 2, kept.data(), kept.size(), SQLITE_STATIC, SQLITE_UTF8);
 }
 
-void OutputDatabase::bindBlob(int position, const std::string &value)
+void OutputDatabase::bindBlob(int position, std::string value)
 {
+    std::string &kept = m_values[static_cast<std::size_t>(position)];
+    kept = std::move(value);
     // An empty photo stays a non-NULL empty value.
-    sqlite3_bind_blob64(m_insert, position + 2, value.data(), value.size(), SQLITE_TRANSIENT);
+    sqlite3_bind_blob64(m_insert, position + 2, kept.data(), kept.size(), SQLITE_STATIC);
 }
 
 bool OutputDatabase::insertRow(std::int64_t jetRow)

@@ -34,11 +34,12 @@ public:
     };
     // Starts the rows of one table; returns its id, or 0 on failure.
     int beginTable(const std::string &name, std::int64_t jetRows, const std::vector<Column> &columns);
-    // One value per column of the current table, bound in order.
+    // One value per column of the current table. Text and blobs are kept
+    // here until the row is inserted, so SQLite need not copy them.
     void bindNull(int position);
     void bindInteger(int position, std::int64_t value);
-    void bindText(int position, const std::string &value);
-    void bindBlob(int position, const std::string &value);
+    void bindText(int position, std::string value);
+    void bindBlob(int position, std::string value);
     bool insertRow(std::int64_t jetRow);
     bool problem(int tableId, std::int64_t row, int position, const std::string &reason);
     bool endTable(int tableId, std::int64_t readRows);
@@ -53,6 +54,7 @@ private:
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_insert = nullptr;
+    std::vector<std::string> m_values;
     int m_tables = 0;
     std::string m_error;
 };

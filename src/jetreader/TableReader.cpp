@@ -3,10 +3,7 @@
 #include "LongValueReader.h"
 #include "OlePicture.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -22,44 +19,42 @@ struct TableCloser {
     void operator()(MdbTableDef *table) const { mdb_free_tabledef(table); }
 };
 
-bool parseInteger(const char *text, std::int64_t low, std::int64_t high, std::int64_t *value)
-{
-    errno = 0;
-    char *end = nullptr;
-    const long long n = std::strtoll(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || n < low || n > high)
-        return false;
-    *value = n;
-    return true;
-}
+bool isInteger(int type) { return type == MDB_BYTE || type == MDB_INT || type == MDB_LONGINT; }
 
-bool integerRange(int type, std::int64_t *low, std::int64_t *high)
+// A Byte (unsigned), Integer (16 bits) or Long Integer (32 bits) from its
+// little-endian bytes in the row.
+bool integerOf(int type, const std::string &bytes, std::int64_t *value)
 {
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes.data());
     switch (type) {
     case MDB_BYTE:
-        *low = 0;
-        *high = 255;
+        if (bytes.size() != 1)
+            return false;
+        *value = b[0];
         return true;
     case MDB_INT:
-        *low = std::numeric_limits<std::int16_t>::min();
-        *high = std::numeric_limits<std::int16_t>::max();
+        if (bytes.size() != 2)
+            return false;
+        *value = static_cast<std::int16_t>(b[0] | b[1] << 8);
         return true;
     case MDB_LONGINT:
-        *low = std::numeric_limits<std::int32_t>::min();
-        *high = std::numeric_limits<std::int32_t>::max();
+        if (bytes.size() != 4)
+            return false;
+        *value = static_cast<std::int32_t>(std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16
+                                           | std::uint32_t(b[3]) << 24);
         return true;
     default:
         return false;
     }
 }
 
-// Memo text is UCS-2 (maybe in Jet's compressed form): at most 2 bytes of
-// UTF-8 per stored byte, so the buffer never cuts it.
-std::string memoText(MdbHandle *mdb, const std::string &raw)
+// Jet 4 text (UCS-2, maybe in Jet's compressed form) as UTF-8: at most two
+// bytes of UTF-8 per stored byte, so the buffer never cuts it.
+std::string utf8Text(MdbHandle *mdb, const std::string &raw, std::vector<char> &buffer)
 {
-    std::vector<char> text(raw.size() * 2 + 16);
-    const int n = mdb_unicode2ascii(mdb, raw.data(), raw.size(), text.data(), text.size());
-    return std::string(text.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
+    buffer.resize(raw.size() * 2 + 16);
+    const int n = mdb_unicode2ascii(mdb, raw.data(), raw.size(), buffer.data(), buffer.size());
+    return std::string(buffer.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
 } // namespace
@@ -86,15 +81,19 @@ bool TableReader::read(MdbCatalogEntry *entry)
     }
 
     // Memo and OLE columns stay unbound: libmdb would follow their chains
-    // without any guard. Every other column binds a buffer of the bind size.
+    // without any guard. Yes/No, integers, text and binary values are taken
+    // from the row's own bytes; the other types (Date/Time above all) bind a
+    // buffer of the bind size and come as libmdb formats them.
     std::vector<std::vector<char>> bound(count);
-    std::vector<int> lengths(count, 0);
     for (unsigned i = 0; i < count; ++i) {
-        if (cols[i]->col_type == MDB_MEMO || cols[i]->col_type == MDB_OLE)
+        const int type = cols[i]->col_type;
+        if (type == MDB_MEMO || type == MDB_OLE || type == MDB_BOOL || type == MDB_TEXT || type == MDB_BINARY
+            || isInteger(type))
             continue;
         bound[i].assign(m_mdb->bind_size, '\0');
-        mdb_bind_column(table.get(), static_cast<int>(i + 1), bound[i].data(), &lengths[i]);
+        mdb_bind_column(table.get(), static_cast<int>(i + 1), bound[i].data(), nullptr);
     }
+    std::vector<char> text;
 
     LongValueReader longValues(m_mdb, LongValueLimit);
     std::vector<MdbField> fields(count);
@@ -107,7 +106,12 @@ bool TableReader::read(MdbCatalogEntry *entry)
         size_t size = 0;
         if (mdb_find_row(m_mdb, static_cast<int>(table->cur_row) - 1, &start, &size) != 0
             || mdb_crack_row(table.get(), start & OffsetMask, size, fields.data()) < 0) {
+            // The row stays in the output, empty, so that it is counted and named.
             m_out.problem(id, rows, -1, "the row cannot be taken apart again");
+            if (!m_out.insertRow(rows)) {
+                m_error = "cannot write the output: " + m_out.error();
+                return false;
+            }
             continue;
         }
         // The long-value reader uses libmdb's second page buffer only, but the
@@ -132,13 +136,13 @@ bool TableReader::read(MdbCatalogEntry *entry)
                 m_out.bindNull(position);
                 continue;
             }
-            std::int64_t low = 0, high = 0, value = 0;
-            if (integerRange(type, &low, &high)) {
-                if (parseInteger(bound[c].data(), low, high, &value)) {
+            std::int64_t value = 0;
+            if (isInteger(type)) {
+                if (integerOf(type, copies[i], &value)) {
                     m_out.bindInteger(position, value);
                 } else {
                     m_out.bindNull(position);
-                    m_out.problem(id, rows, position, "integer out of its type's range");
+                    m_out.problem(id, rows, position, "integer of the wrong size");
                 }
             } else if (type == MDB_MEMO || type == MDB_OLE) {
                 std::string raw;
@@ -147,7 +151,7 @@ bool TableReader::read(MdbCatalogEntry *entry)
                     m_out.bindNull(position);
                     m_out.problem(id, rows, position, longValues.reason());
                 } else if (type == MDB_MEMO) {
-                    m_out.bindText(position, memoText(m_mdb, raw));
+                    m_out.bindText(position, utf8Text(m_mdb, raw, text));
                 } else {
                     m_out.bindBlob(position, unwrapOlePicture(raw));
                 }
@@ -156,7 +160,7 @@ bool TableReader::read(MdbCatalogEntry *entry)
                     m_out.bindNull(position);
                     m_out.problem(id, rows, position, "text longer than its column");
                 } else {
-                    m_out.bindText(position, std::string(bound[c].data(), std::strlen(bound[c].data())));
+                    m_out.bindText(position, utf8Text(m_mdb, copies[i], text));
                 }
             } else if (type == MDB_BINARY) {
                 m_out.bindBlob(position, copies[i]);

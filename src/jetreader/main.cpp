@@ -15,6 +15,7 @@
 #include "TableReader.h"
 
 #include <mdbtools.h>
+#include <sqlite3.h>
 
 #include <memory>
 #include <string>
@@ -53,6 +54,10 @@ int main(int argc, char *argv[])
     if (argc < 3)
         return 2;
     const std::vector<std::string> tables(argv + 3, argv + argc);
+    // One thread, and nobody asks how much memory SQLite holds: no locks
+    // around its every allocation.
+    sqlite3_config(SQLITE_CONFIG_SINGLETHREAD);
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     OutputDatabase out;
     if (!out.create(argv[2]))
         return 2;
