@@ -160,6 +160,7 @@ PersonWrite writePersonRecord(QSqlDatabase db, const TGrxx &grxx, int editMode, 
         bindRecord(q, grxx);
         if (!q.exec())
             return failed(q);
+        oldZjhm = grxx.z_zjhm;
         return {PersonWrite::Written, {}};
     }
     if (editMode == 1) {

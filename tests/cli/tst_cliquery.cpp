@@ -9,7 +9,7 @@ class TestCliQuery : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void printsTheRecordQueryAsTsv();
-    void failsWithTheProgramsMessage();
+    void selectionOptions();
 
 private:
     static QProcess *run(const test::TestAppDir &dir, const QStringList &args);
@@ -53,16 +53,30 @@ void TestCliQuery::printsTheRecordQueryAsTsv()
     QCOMPARE(titles.at(44), QStringLiteral("暂扣状态"));
 }
 
-void TestCliQuery::failsWithTheProgramsMessage()
+void TestCliQuery::selectionOptions()
 {
-    test::TestAppDir dir(1);
-    std::unique_ptr<QProcess> p(run(dir, {QStringLiteral("--condition-file"), dir.file(QStringLiteral("none.sql"))}));
-    QCOMPARE(p->exitCode(), 1);
-    QVERIFY(QString::fromUtf8(p->readAllStandardError())
-                .contains(QStringLiteral("错误: 打开个人基本情况信息时出错，请重新启动程序！")));
+    test::TestAppDir dir(3);
+    // A fresh directory holds no condition: the message says how to choose one.
+    std::unique_ptr<QProcess> none(run(dir, {}));
+    QCOMPARE(none->exitCode(), 1);
+    const QString why = QString::fromUtf8(none->readAllStandardError());
+    QVERIFY2(why.startsWith(QStringLiteral("错误: 尚未选定查询条件")) && why.contains(QStringLiteral("--all"))
+                 && !why.contains(QStringLiteral("重新启动")),
+             qPrintable(why));
+
+    std::unique_ptr<QProcess> all(run(dir, {QStringLiteral("--all")}));
+    QCOMPARE(all->exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(all->readAllStandardOutput()).count(QLatin1Char('\n')), 4);
+
+    std::unique_ptr<QProcess> both(
+        run(dir, {QStringLiteral("--all"), QStringLiteral("--condition-file"), dir.file(QStringLiteral("c.sql"))}));
+    QCOMPARE(both->exitCode(), 2);
+
     dir.writeCondition({QStringLiteral("(no_such_column = 1)")});
-    std::unique_ptr<QProcess> q(run(dir, {}));
-    QCOMPARE(q->exitCode(), 1);
+    std::unique_ptr<QProcess> refused(run(dir, {}));
+    QCOMPARE(refused->exitCode(), 1);
+    QVERIFY(QString::fromUtf8(refused->readAllStandardError())
+                .contains(QStringLiteral("querycon.sql中的条件无效（数据库不能执行此条件）")));
 }
 
 QTEST_GUILESS_MAIN(TestCliQuery)
