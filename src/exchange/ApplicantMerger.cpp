@@ -1,6 +1,7 @@
 #include "exchange/ApplicantMerger.h"
 
 #include "data/Database.h"
+#include "data/IdNumber.h"
 #include "exchange/PackageSource.h"
 
 #include <QStringList>
@@ -71,11 +72,11 @@ bool ApplicantMerger::prepare(bool updateStatus, bool withZkbz)
     const QStringList &columns = importedColumns();
     QStringList flags = flagColumns.mid(0, withZkbz ? 3 : 2);
 
+    // Every column is set, the key too: a record found under a number not
+    // yet in its stored form takes that form.
     QStringList sets;
-    for (const QString &c : columns) {
-        if (c != QLatin1String("z_zjhm")) // the key stays: it matched exactly
-            sets << c + QStringLiteral("=?");
-    }
+    for (const QString &c : columns)
+        sets << c + QStringLiteral("=?");
     if (updateStatus) {
         for (const QString &c : flags)
             sets << c + QStringLiteral("=?");
@@ -92,6 +93,28 @@ bool ApplicantMerger::prepare(bool updateStatus, bool withZkbz)
             m_error = statement->error();
             return false;
         }
+    }
+    return loadUnnormalizedNumbers();
+}
+
+bool ApplicantMerger::loadUnnormalizedNumbers()
+{
+    m_unnormalized.clear();
+    // Only a number with a lower-case x or a character other than a letter or
+    // digit at either end can differ from its stored form: SQLite picks
+    // those out, normalizedIdNumber decides.
+    SqliteStatement scan(m_db, QStringLiteral("SELECT z_zjhm, z_zjlx FROM grjbxx00 WHERE z_zjhm GLOB '*x' "
+                                              "OR z_zjhm NOT GLOB '[0-9A-Za-z]*[0-9A-Za-z]'"));
+    int rc;
+    while ((rc = scan.step()) == SQLITE_ROW) {
+        const QByteArray stored = scan.text(0);
+        const QString normalized = normalizedIdNumber(QString::fromUtf8(stored), sqlite3_value_int(scan.value(1)));
+        if (normalized.toUtf8() != stored && !m_unnormalized.contains(normalized))
+            m_unnormalized.insert(normalized, stored);
+    }
+    if (rc != SQLITE_DONE) {
+        m_error = scan.error();
+        return false;
     }
     return true;
 }
@@ -124,23 +147,35 @@ ApplicantMerger::Result ApplicantMerger::merge(const PackageSource &source)
         m_lost = true;
         return Result::Failed;
     }
-    const QByteArray number = source.number();
-    m_find->bindText(1, number);
-    const int found = m_find->step();
+    static const int zjhmColumn = static_cast<int>(importedColumns().indexOf(QStringLiteral("z_zjhm")));
+    static const int zjlxColumn = static_cast<int>(importedColumns().indexOf(QStringLiteral("z_zjlx")));
+    const int documentType = sqlite3_value_int(source.copied(zjlxColumn));
+    const QString normalized = normalizedIdNumber(QString::fromUtf8(source.number()), documentType);
+    m_numberFaulty = documentType == IdentityCardType && normalized.size() == 18
+                     && identityCardFault(normalized) != IdCardFault::None;
+    if (normalized.isEmpty()) {
+        m_error = QStringLiteral("the identity number is empty");
+        return Result::Failed;
+    }
+    const QByteArray number = normalized.toUtf8();
+    QByteArray key = number;
+    m_find->bindText(1, key);
+    int found = m_find->step();
     if (found != SQLITE_ROW && found != SQLITE_DONE)
         return fail(*m_find);
     m_find->reset();
+    if (found == SQLITE_DONE && m_unnormalized.contains(normalized)) {
+        key = m_unnormalized.value(normalized);
+        found = SQLITE_ROW;
+    }
 
     const int count = static_cast<int>(importedColumns().size());
     SqliteStatement &statement = found == SQLITE_ROW ? *m_update : *m_insert;
     int p = 1;
-    if (found == SQLITE_ROW) {
-        for (int i = 0; i < count; ++i) {
-            if (importedColumns().at(i) != QLatin1String("z_zjhm"))
-                statement.bindValue(p++, source.copied(i));
-        }
-    } else {
-        for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+        if (i == zjhmColumn)
+            statement.bindText(p++, number);
+        else
             statement.bindValue(p++, source.copied(i));
     }
     if (found != SQLITE_ROW || m_updateStatus) {
@@ -150,10 +185,12 @@ ApplicantMerger::Result ApplicantMerger::merge(const PackageSource &source)
             statement.bindValue(p++, source.zkbz());
     }
     if (found == SQLITE_ROW)
-        statement.bindText(p, number);
+        statement.bindText(p, key);
     if (statement.step() != SQLITE_DONE)
         return fail(statement);
     statement.reset();
+    if (key != number)
+        m_unnormalized.remove(normalized);
     ++m_pending;
     return found == SQLITE_ROW ? Result::Updated : Result::Added;
 }
