@@ -59,7 +59,7 @@ private:
 
     QString m_connection;
     sqlite3 *m_db = nullptr;
-    std::unique_ptr<SqliteStatement> m_find, m_update, m_insert;
+    std::unique_ptr<SqliteStatement> m_find, m_update, m_rekey, m_insert;
     // Stored numbers not in their stored form, by that form.
     QHash<QString, QByteArray> m_unnormalized;
     bool m_numberFaulty = false;
