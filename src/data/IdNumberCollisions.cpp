@@ -20,6 +20,27 @@ bool fail(const QSqlQuery &query, QString *error)
 
 } // namespace
 
+bool storedInAnotherForm(const QSqlDatabase &db, const QString &normalized, QString &stored, QString *error)
+{
+    stored.clear();
+    // Only a number with a lower-case x or a character other than a letter
+    // or digit at either end can differ from its stored form; the key's
+    // index alone gives those.
+    QSqlQuery scan(db);
+    scan.setForwardOnly(true);
+    if (!scan.exec(QStringLiteral("select z_zjhm, z_zjlx from grjbxx00 where z_zjhm in (select z_zjhm from grjbxx00 "
+                                  "where z_zjhm glob '*x' or z_zjhm not glob '[0-9A-Za-z]*[0-9A-Za-z]')")))
+        return fail(scan, error);
+    while (scan.next()) {
+        const QString zjhm = scan.value(0).toString();
+        if (zjhm != normalized && normalizedIdNumber(zjhm, scan.value(1).toInt()) == normalized) {
+            stored = zjhm;
+            return true;
+        }
+    }
+    return !scan.lastError().isValid() || fail(scan, error);
+}
+
 bool findIdNumberCollisions(const QSqlDatabase &db, QList<IdNumberCollision> &collisions, QString *error)
 {
     collisions.clear();

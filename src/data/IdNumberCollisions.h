@@ -21,4 +21,9 @@ struct IdNumberCollision {
 // the database fails.
 bool findIdNumberCollisions(const QSqlDatabase &db, QList<IdNumberCollision> &collisions, QString *error = nullptr);
 
+// A stored number that is the number normalized in another form (stored
+// before numbers were normalised), or an empty text when there is none.
+// False, with *error, when the database fails.
+bool storedInAnotherForm(const QSqlDatabase &db, const QString &normalized, QString &stored, QString *error = nullptr);
+
 } // namespace kvam

@@ -23,6 +23,7 @@ private Q_SLOTS:
     void knownCodeStandsForASharedName();
     void identityNumberIsStoredNormalised_data();
     void identityNumberIsStoredNormalised();
+    void numberStoredInAnOlderFormIsTheSamePerson();
     void faultyIdentityCardAsksBeforeSaving_data();
     void faultyIdentityCardAsksBeforeSaving();
     void checksStopAtTheFirstFault_data();
@@ -314,6 +315,25 @@ void TestPersonSave::identityNumberIsStoredNormalised()
     if (type == QStringLiteral("身份证"))
         QCOMPARE(save(0, entry).write.outcome, PersonWrite::Duplicate);
     m_dir->exec(QStringLiteral("delete from grjbxx00 where z_zjhm = '%1'").arg(stored));
+}
+
+void TestPersonSave::numberStoredInAnOlderFormIsTheSamePerson()
+{
+    const QString older = QStringLiteral(" 11010119800101111x");
+    m_dir->exec(QStringLiteral("insert into grjbxx00 (z_zjhm, z_xm, z_zjlx) values ('%1', '旧', 1)").arg(older));
+    PersonEntry entry = test::sampleEntry();
+    entry.zjhm = QStringLiteral("11010119800101111X");
+    QCOMPARE(save(0, entry).write.outcome, PersonWrite::Duplicate);
+
+    // Another person cannot take it; the person stored so takes the new form.
+    m_oldZjhm = m_existing;
+    QCOMPARE(save(1, entry).write.outcome, PersonWrite::Failed);
+    QCOMPARE(column(m_existing, "count(*)").toInt(), 1);
+    m_oldZjhm = older;
+    QCOMPARE(save(1, entry).write.outcome, PersonWrite::Written);
+    QCOMPARE(column(entry.zjhm, "z_xm").toString(), QStringLiteral("李四"));
+    QCOMPARE(column(older, "count(*)").toInt(), 0);
+    m_dir->exec(QStringLiteral("delete from grjbxx00 where z_zjhm = '%1'").arg(entry.zjhm));
 }
 
 void TestPersonSave::faultyIdentityCardAsksBeforeSaving_data()
