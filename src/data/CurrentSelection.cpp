@@ -69,7 +69,7 @@ QString expressionFault(const QString &sql)
             continue;
         }
         if (c == QLatin1Char(';'))
-            return QStringLiteral("有分号“;”：条件只能是一个表达式，其后不能再有语句");
+            return QStringLiteral("有分号“;”，只能有一个条件");
         if (c.unicode() == 0)
             return QStringLiteral("有空字符");
         if (c == QLatin1Char('('))

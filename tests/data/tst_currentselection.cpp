@@ -199,7 +199,7 @@ void TestCurrentSelection::everyReaderAgrees_data()
     QTest::newRow("unclosed comment") << QStringList{"(z_xb = 2) /* women"} << QStringList{}
                                       << invalid.arg("注释“/*”没有结束");
     QTest::newRow("second statement") << QStringList{"(z_xb = 2); delete from grjbxx00"} << QStringList{}
-                                      << invalid.arg("有分号“;”：条件只能是一个表达式，其后不能再有语句");
+                                      << invalid.arg("有分号“;”，只能有一个条件");
     QTest::newRow("parenthesis closed early")
         << QStringList{"1=0) OR (1=1"} << QStringList{} << invalid.arg("右括号多于左括号");
     QTest::newRow("unclosed quote") << QStringList{"(z_xm = \"甲)"} << QStringList{}

@@ -176,7 +176,7 @@ void TestPackageExport::failedExportWritesNoPackage_data()
     QTest::newRow("unknown column") << QStringList{"(z_nosuch = 1)"} << "out.ps" << refused("数据库不能执行此条件");
     QTest::newRow("no condition") << QStringList{} << "out.ps" << refused("没有条件");
     QTest::newRow("second statement") << QStringList{"1=1; drop table T_DM_GRJBXX00_XB"} << "out.ps"
-                                      << refused("有分号“;”：条件只能是一个表达式，其后不能再有语句");
+                                      << refused("有分号“;”，只能有一个条件");
     QTest::newRow("onto the database") << QStringList{" 1=1 "} << "data/kvam.mdb"
                                        << "导出个人信息时出错";
 }
