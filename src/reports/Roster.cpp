@@ -117,7 +117,10 @@ int writeHead(DocxDocument &doc, qint64 count)
     setCharacterFormat(doc, 8, false);
     const int list = ok ? doc.addTable(int(count) + 1, columnCount + 1) : 0;
     ok = list != 0 && doc.setTableBorders(list, DocxDocument::Border::Single, DocxDocument::Border::Single)
-         && doc.setTableAlignment(list, Align::Centre) && doc.setCellText(list, 1, 1, QStringLiteral("序号"));
+         && doc.setTableAlignment(list, Align::Centre)
+         && doc.setCellText(list, 1, 1, QStringLiteral("序号"))
+         // Printed, every page starts with the heading row and no person's row breaks across two.
+         && doc.setTableHeadingRows(list, 1) && doc.setTableRowsCannotSplit(list, true);
     const QStringList headings = columnHeadings(rosterColumns());
     for (int i = 0; ok && i < columnCount; ++i) {
         ok = doc.setCellVerticalAlignment(list, 1, i + 2, DocxDocument::VerticalAlignment::Centre)
