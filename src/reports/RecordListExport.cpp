@@ -10,7 +10,6 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <optional>
 
 namespace kvam {
 
@@ -114,14 +113,11 @@ bool fitColumnsAndFilter(XlsxWorkbook &book, const XlsxColumnWidths &widths, int
 
 // Writes the heading row and a row per record; false with *error set on a
 // failure, position telling where it stopped.
-bool writeRecordList(XlsxWorkbook &book, const QString &conditionFile, Position *position, bool *cancelled,
+bool writeRecordList(XlsxWorkbook &book, const QStringList &condition, Position *position, bool *cancelled,
                      QString *error)
 {
-    const std::optional<QStringList> condition = readConditionLines(conditionFile, error);
-    if (!condition)
-        return false;
     ReportQuery query(connectionName);
-    if (!query.open(recordListStatement(*condition), {}, recordListSelection(*condition))) {
+    if (!query.open(recordListStatement(condition), {}, recordListSelection(condition))) {
         *error = query.error();
         return false;
     }
@@ -188,13 +184,22 @@ QString recordListStatement(const QStringList &conditionLines)
 
 ReportEnd exportRecordList(const QString &conditionFile, const QString &savePath)
 {
+    return exportRecordList(CurrentSelection::fromFile(conditionFile), savePath);
+}
+
+ReportEnd exportRecordList(CurrentSelection selection, const QString &savePath)
+{
+    if (!selection.verify()) {
+        LogError(selection.message(), selection.detail());
+        return ReportEnd::Failed;
+    }
     XlsxWorkbook book(sheetName, XlsxWorkbook::Mode::ConstantMemory);
     bool cancelled = false;
     QString error;
     Position position;
     bool ok = false;
     if (book.isOpen())
-        ok = writeRecordList(book, conditionFile, &position, &cancelled, &error);
+        ok = writeRecordList(book, selection.expressionLines(), &position, &cancelled, &error);
     else
         error = book.errorString();
     ShowProgress(-1, QString());

@@ -8,7 +8,6 @@
 #include "reports/office/DocxDocument.h"
 
 #include <QSqlError>
-#include <optional>
 
 namespace kvam {
 
@@ -197,13 +196,22 @@ QString rosterStatement(const QStringList &conditionLines)
 
 ReportEnd buildRoster(const QString &conditionFile, const QString &savePath)
 {
-    QString error;
-    const std::optional<QStringList> condition = readConditionLines(conditionFile, &error);
-    ReportQuery query(connectionName);
-    if (!condition || !query.open(rosterStatement(*condition), {}, rosterSelection(*condition))) {
-        LogError(QStringLiteral("无法获得数据"), condition ? query.error() : error);
+    return buildRoster(CurrentSelection::fromFile(conditionFile), savePath);
+}
+
+ReportEnd buildRoster(CurrentSelection selection, const QString &savePath)
+{
+    if (!selection.verify()) {
+        LogError(selection.message(), selection.detail());
         return ReportEnd::Failed;
     }
+    const QStringList condition = selection.expressionLines();
+    ReportQuery query(connectionName);
+    if (!query.open(rosterStatement(condition), {}, rosterSelection(condition))) {
+        LogError(QStringLiteral("无法获得数据"), query.error());
+        return ReportEnd::Failed;
+    }
+    QString error;
 
     DocxDocument doc;
     setUpPage(doc);

@@ -405,7 +405,7 @@ void TestRecordList::failingStatementIsLogged()
     dir.writeCondition({"(no_such_column = 1)"});
     const QString file = m_out.filePath("refused.xlsx");
     QCOMPARE(exportRecordList(QueryConFile, file), ReportEnd::Failed);
-    QCOMPARE(ui.texts(), QStringList{u'\n' + failureEnd});
+    QCOMPARE(ui.texts(), QStringList{"查询条件文件querycon.sql中的条件无效（数据库不能执行此条件），请重新定制查询"});
     QVERIFY(progress.shown().isEmpty());
     // A file asked for by name is not written half.
     QVERIFY(!QFile::exists(file));

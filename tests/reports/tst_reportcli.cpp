@@ -128,7 +128,8 @@ void TestReportCli::wrongUsage_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::newRow("list without output") << QStringList{"list-xlsx"};
-    QTest::newRow("roster with an unknown option") << QStringList{"roster", "--all", "x.docx"};
+    QTest::newRow("roster with an unknown option") << QStringList{"roster", "--every", "x.docx"};
+    QTest::newRow("roster, two selections") << QStringList{"roster", "--all", "--condition-file", "c.sql", "x.docx"};
     QTest::newRow("notice without unit") << QStringList{"notice", "x.docx"};
     QTest::newRow("notice, a unit not offered")
         << QStringList{"notice", "--unit", "1101000000000000", "--units", "1101100120010000", "x.docx"};

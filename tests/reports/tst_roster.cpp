@@ -299,7 +299,7 @@ void TestRoster::unreadableRowsGiveNoDocument()
     TestProgress progress;
     dir.writeCondition({"(no_such_column = 1)"});
     QCOMPARE(buildRoster(QueryConFile), ReportEnd::Failed);
-    QCOMPARE(ui.texts(), QStringList{"无法获得数据"});
+    QCOMPARE(ui.texts(), QStringList{"查询条件文件querycon.sql中的条件无效（数据库不能执行此条件），请重新定制查询"});
     QCOMPARE(ui.last().icon, MsgIcon::Error);
     QVERIFY(opener.opened().isEmpty());
     QFile log(AppDir + "/error.log");
