@@ -434,13 +434,12 @@ bool Converter::copyTable(const QString &name, const JetTable &table, const QLis
         if ((done & 0xFF) == SQLITE_CONSTRAINT && sqlite3_extended_errcode(target) == SQLITE_CONSTRAINT_PRIMARYKEY
             && stored != number) {
             // Its stored form is another person's number: both are kept, the
-            // later one under the number it had, for a clerk to decide.
+            // later one under the number it had, and listed as colliding for a
+            // clerk to decide.
             insert.reset();
             for (int i = 0; i < columns.size(); ++i)
                 insert.bindValue(i + 1, rows.value(i + 1));
             done = insert.step();
-            if (done == SQLITE_DONE)
-                m_result.keptNumbers << QStringLiteral("\"%1\"").arg(number);
         }
         if (done == SQLITE_DONE) {
             ++taken;

@@ -49,7 +49,6 @@ struct JetConversion {
     QList<JetRecordIssue> damaged; // values that show the file is damaged
     QList<JetRecordIssue> refused; // records left out (Database)
     QStringList renumbered;        // identity numbers put into their stored form (Database)
-    QStringList keptNumbers;       // numbers kept as they were: their stored form was taken (Database)
     QStringList otherTables;       // tables of the file that are none of ours (Database)
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/ProgramDate.h"
 #include "app/untGlobal.h"
+#include "data/Database.h"
 #include "jet/DatabaseSignature.h"
 #include "platform/GbkText.h"
 
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QUuid>
 
 #include <cerrno>
@@ -71,6 +73,22 @@ bool keep(const QString &file, QString *kept, QString *error)
     return false;
 }
 
+// Numbers that are one once normalised, of persons both kept: the migration
+// never merges them by itself.
+void listCollisions(const QString &databaseFile, MigrationResult &result)
+{
+    const QString connection = QStringLiteral("kvam-migration-numbers");
+    QString error;
+    bool ok = false;
+    {
+        QSqlDatabase db = openSqlite(connection, databaseFile, {.readOnly = true}, &error);
+        ok = db.isOpen() && findIdNumberCollisions(db, result.collisions, &error);
+    }
+    closeSqlite(connection);
+    if (!ok)
+        result.detail = QStringLiteral("无法检查证件号码：") + error;
+}
+
 QStringList reportOf(const QString &jetFile, const MigrationResult &result)
 {
     const JetConversion &c = result.conversion;
@@ -94,9 +112,10 @@ QStringList reportOf(const QString &jetFile, const MigrationResult &result)
         lines << QStringLiteral("以下证件号码已改为存储形式（去掉前后空格，身份证校验位x改为X）：");
         lines << c.renumbered;
     }
-    if (!c.keptNumbers.isEmpty()) {
-        lines << QStringLiteral("以下证件号码的存储形式已是前面迁移的人员的号码，按原号码迁移，请核对：");
-        lines << c.keptNumbers;
+    if (!result.collisions.isEmpty()) {
+        lines << QStringLiteral("以下人员的证件号码去掉空格、统一校验码X的大小写后相同，请核对后合并：");
+        for (const IdNumberCollision &person : result.collisions)
+            lines << QStringLiteral("%1：%2-%3").arg(person.normalized, person.zjhm, person.xm);
     }
     if (!c.otherTables.isEmpty())
         lines << QStringLiteral("未迁移的表（不属于本程序）：") + c.otherTables.join(QStringLiteral("、"));
@@ -148,6 +167,7 @@ MigrationResult migrateJetDatabase(const QString &jetFile, const QString &databa
                 result.keptFile.clear();
             } else {
                 result.ok = true;
+                listCollisions(databaseFile, result);
             }
         }
     }
@@ -173,9 +193,12 @@ QString migrationSummary(const MigrationResult &result)
     QString text = QStringLiteral("数据库已转换为本程序的数据库，共迁移人员%1名。").arg(applicants);
     if (!result.conversion.refused.isEmpty())
         text += QStringLiteral("\n有%1条记录未能迁移。").arg(result.conversion.refused.size());
-    if (!result.conversion.keptNumbers.isEmpty())
-        text += QStringLiteral("\n有%1名人员的证件号码规范后与他人相同，已按原号码迁移，请核对。")
-                    .arg(result.conversion.keptNumbers.size());
+    QSet<QString> numbers;
+    for (const IdNumberCollision &person : result.collisions)
+        numbers.insert(person.normalized);
+    if (!numbers.isEmpty())
+        text += QStringLiteral("\n有%1组人员的证件号码去掉空格、统一校验码X的大小写后相同，请核对后合并。")
+                    .arg(numbers.size());
     if (!result.keptFile.isEmpty())
         text += QStringLiteral("\n原数据库已保存为") + result.keptFile + QStringLiteral("。");
     if (!result.logFile.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/IdNumberCollisions.h"
 #include "jet/JetConversion.h"
 
 #include <QString>
@@ -23,6 +24,9 @@ struct MigrationResult {
     // The lines of the log.
     QStringList report;
     JetConversion conversion;
+    // Persons of the new database whose numbers are one number once
+    // normalised, grouped by that number.
+    QList<IdNumberCollision> collisions;
 };
 
 // Converts jetFile into databaseFile. A file already at databaseFile (the Jet

@@ -167,10 +167,14 @@ void TestJetMigration::recordsItCannotTakeAreLogged()
                      "字符（U+D55C）"),
         qPrintable(log));
     QVERIFY(log.contains("\"53030219921114974x\" → \"53030219921114974X\""));
-    QVERIFY(log.contains("按原号码迁移，请核对：\n\"53012119810116511x\""));
+    // Both persons of one number are kept and listed, never merged.
+    QVERIFY2(log.contains("统一校验码X的大小写后相同，请核对后合并：\n53012119810116511X：53012119810116511X-余立伟\n"
+                          "53012119810116511X：53012119810116511x-丁新民"),
+             qPrintable(log));
     QVERIFY(log.contains("个人基本信息表grjbxx00：原有300条记录，迁移299条"));
     QVERIFY(migrationSummary(result).contains("有1条记录未能迁移"));
-    QVERIFY(migrationSummary(result).contains("有1名人员的证件号码规范后与他人相同"));
+    QVERIFY(migrationSummary(result).contains("有1组人员的证件号码"));
+    QCOMPARE(result.collisions.size(), 2);
 
     // Everyone else arrives as the Windows edition held them; the numbers in
     // their stored form, but for the one whose stored form was taken.
