@@ -13,18 +13,23 @@ namespace kvam {
 
 namespace {
 
+// No photo of a person comes near this; a hostile one could make the
+// decoder work through millions of empty blocks.
+constexpr unsigned long MaxPixels = 16'000'000;
+
 struct StrictErrors {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
-    int warnings = 0;
 };
 
 [[noreturn]] void onError(j_common_ptr info) { std::longjmp(reinterpret_cast<StrictErrors *>(info->err)->jump, 1); }
 
+// A warning (corrupt data, premature end, extraneous bytes) ends the
+// decoding as an error does.
 void onMessage(j_common_ptr info, int level)
 {
     if (level < 0)
-        ++reinterpret_cast<StrictErrors *>(info->err)->warnings;
+        onError(info);
 }
 
 void silent(j_common_ptr) {}
@@ -48,7 +53,8 @@ bool isReadableJpeg(const QByteArray &bytes)
     }
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(bytes.constData()),
                  static_cast<unsigned long>(bytes.size()));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK
+        || static_cast<unsigned long>(info.image_width) * info.image_height > MaxPixels) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -64,7 +70,7 @@ bool isReadableJpeg(const QByteArray &bytes)
         jpeg_read_scanlines(&info, row, 1);
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return errors.warnings == 0;
+    return true;
 }
 
 char32_t firstCharacterOutsideGbk(const QByteArray &utf8)

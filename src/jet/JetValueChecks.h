@@ -8,8 +8,9 @@
 // last line of defence.
 namespace kvam {
 
-// A photo decodes as a JPEG from start to end without any error or warning
-// of the decoder (corrupt data, premature end, extraneous bytes).
+// A photo of at most 16 million pixels decodes as a JPEG from start to end
+// without any error or warning of the decoder (corrupt data, premature end,
+// extraneous bytes).
 bool isReadableJpeg(const QByteArray &bytes);
 
 // Text the Windows edition could have written: it keeps every text in the
