@@ -40,7 +40,7 @@ static void clickOk(QDialog *d) { d->findChild<QPushButton *>(QStringLiteral("bt
 // Opens the picker for kind and drives it.
 static bool pick(int kind, const std::function<void(QDialog *)> &drive)
 {
-    return test::driveModal([kind]() { ShowModalAt<TfrmSelection>(QPoint(100, 100), kind); }, drive);
+    return test::driveModal([kind]() { showPicker(QPoint(100, 100), static_cast<PickKind>(kind)); }, drive);
 }
 
 // A widget double-click in QTest carries no press; the view wants one first.
@@ -223,7 +223,7 @@ void TestCodePicker::cancelLeavesEverythingUnchanged()
 {
     QDialog form;
     auto *edit = new QLineEdit(&form);
-    attachCodedEdit(edit, 10);
+    attachCodedEdit(edit, PickKind::Qualification);
     edit->setText(QStringLiteral("正高级工程师"));
     CurGrxx.z_sbzg = QStringLiteral("0101");
     CurGrxx.z_sbxl = QStringLiteral("01");
@@ -259,7 +259,7 @@ void TestCodePicker::codedEditKeys()
     auto *next = new QLineEdit(&form);
     layout->addWidget(coded);
     layout->addWidget(next);
-    attachCodedEdit(coded, 1);
+    attachCodedEdit(coded, PickKind::Nation);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QVERIFY(coded->isReadOnly());

@@ -1,6 +1,5 @@
 #include "browse/gui/comquery.h"
 
-#include "app/gui/FormRoutines.h"
 #include "app/untGlobal.h"
 #include "edit/PickKinds.h"
 #include "edit/gui/CodedEdit.h"
@@ -330,21 +329,21 @@ void TfrmQueryTj::ComboBox_ljClick()
 void TfrmQueryTj::Edit_value1Click()
 {
     const QString field = m_field->currentText();
-    int kind = 0;
+    PickKind kind = PickKind::None;
     if (field == QStringLiteral("申报系列"))
-        kind = 24;
+        kind = PickKind::Series;
     else if (field == QStringLiteral("申报资格"))
-        kind = 1110;
+        kind = PickKind::QueryQualification;
     else if (field == QStringLiteral("申报等级"))
-        kind = 21;
+        kind = PickKind::Level;
     else if (field == QStringLiteral("申报专业"))
-        kind = 1109;
-    if (kind == 0)
+        kind = PickKind::QuerySpeciality;
+    if (kind == PickKind::None)
         return;
     // The picked code stays with the row: several codes can share a name.
     SelectedName = m_value->text();
     SelectedCode = m_valueCode;
-    ShowModalAt<TfrmSelection>(pickerPosition(m_value), kind, this);
+    showPicker(pickerPosition(m_value), kind, this);
     m_value->setText(SelectedName);
     m_valueCode = SelectedCode;
 }

@@ -1,5 +1,6 @@
 #include "edit/gui/untList.h"
 
+#include "app/gui/FormRoutines.h"
 #include "app/untGlobal.h"
 #include "edit/CodeTree.h"
 #include "edit/PickKinds.h"
@@ -89,13 +90,13 @@ void TfrmSelection::showEvent(QShowEvent *event)
 
 void TfrmSelection::FormShow()
 {
-    const PickKind kind = pickKind(tag());
-    if (!kind.rows)
+    const PickSource source = pickSource(static_cast<PickKind>(tag()));
+    if (!source.rows)
         return;
-    if (kind.tree)
-        InitTree(*kind.rows);
+    if (source.tree)
+        InitTree(*source.rows);
     else
-        InitList(*kind.rows);
+        InitList(*source.rows);
 }
 
 void TfrmSelection::InitList(const TCodeArray &rows)
@@ -142,7 +143,7 @@ void TfrmSelection::btnOKClick()
             const TCodeStructure &row = m_treeRows->at(node->data(0, RowRole).toLongLong());
             SelectedName = node->text(0);
             SelectedCode = row.bm;
-            applyPick(tag(), row);
+            applyPick(static_cast<PickKind>(tag()), row);
         }
     }
     if (!SelectedName.isEmpty())
@@ -161,6 +162,11 @@ bool TfrmSelection::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return TaggedDialog::eventFilter(watched, event);
+}
+
+void showPicker(const QPoint &screenPos, PickKind kind, QWidget *parent)
+{
+    ShowModalAt<TfrmSelection>(screenPos, static_cast<int>(kind), parent);
 }
 
 } // namespace kvam

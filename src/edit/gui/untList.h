@@ -2,6 +2,7 @@
 
 #include "app/gui/TaggedDialog.h"
 #include "data/CodeCache.h"
+#include "edit/PickKinds.h"
 
 class QPushButton;
 class QTreeWidget;
@@ -35,5 +36,9 @@ private:
     QPushButton *m_btnCancel;
     const TCodeArray *m_treeRows = nullptr;
 };
+
+// Opens the picker for kind at screenPos, modally, and destroys it when it
+// closes (ShowModalAt with the kind as the picker's tag).
+void showPicker(const QPoint &screenPos, PickKind kind, QWidget *parent = nullptr);
 
 } // namespace kvam
