@@ -131,6 +131,8 @@ std::pair<QWidget *, QWidget *> TfrmGrxx::makeControl(const PersonField &field)
     case FieldInput::Memo: {
         auto *memo = new QPlainTextEdit;
         memo->setFixedHeight(60);
+        // Tab moves on, as in every other field; it is never saved as text.
+        memo->setTabChangesFocus(true);
         memo->setObjectName(name);
         return {memo, memo};
     }
@@ -199,18 +201,24 @@ void TfrmGrxx::buildForm()
     }
     left->addStretch();
     right->addStretch();
-    for (QPushButton *button : {m_btnAddNew, m_btnSave, m_btnEdit}) {
-        button->setAutoDefault(false);
-        right->addWidget(button);
-    }
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("ScrollBox1"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setWidget(content);
+    // The buttons stand below the scroll box, always in sight.
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(8, 6, 8, 8);
+    buttons->addStretch();
+    for (QPushButton *button : {m_btnAddNew, m_btnSave, m_btnEdit}) {
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+    }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_scroll);
+    layout->setSpacing(0);
+    layout->addWidget(m_scroll, 1);
+    layout->addLayout(buttons);
     resize(800, 581);
 
     m_edtZJLX = fieldControl<QLineEdit>("edtZJLX");
@@ -233,6 +241,7 @@ void TfrmGrxx::buildForm()
         setTabOrder(order.at(i), order.at(i + 1));
 
     m_unitEntry = new UnitCodeEdit(m_edtGZDW, unitCodeEntry(UnitEntryForm::Editor));
+    m_unitEntry->deferToClickOf(m_btnSave);
     for (QWidget *control : std::as_const(m_controls)) {
         const FieldInput input = m_fieldOf.value(control)->input;
         if (input == FieldInput::TextNoSpace || input == FieldInput::Digits || control == m_edtZJHM)
@@ -433,20 +442,24 @@ PersonEntry TfrmGrxx::entry() const
 
 void TfrmGrxx::btnSaveClick()
 {
+    // A work-unit code typed just before the click is looked up first, as
+    // leaving the edit would have; the save goes on once it is confirmed.
+    if (!m_unitEntry->submitPending())
+        return;
     m_btnSave->setEnabled(false);
     const auto ask = [](const QString &question) {
         return ui().message(question, QStringLiteral("选择"), MsgIcon::Question, MsgButtons::YesNo) == MsgAnswer::Yes;
     };
     const PersonSave save = savePersonRecord(m_db, m_wizard.details(), entry(), EditMode, OldZjhm, CurGrxx, ask);
     if (save.declined) {
-        m_edtZJHM->setFocus();
+        focusField(m_edtZJHM);
         m_btnSave->setEnabled(true);
         return;
     }
     if (!save.check.ok()) {
         ui().message(save.check.message, save.check.caption, save.check.icon, MsgButtons::Ok);
         if (QWidget *control = findChild<QWidget *>(save.check.focus); control && !save.check.focus.isEmpty())
-            control->setFocus();
+            focusField(control);
         if (save.reopenWizard)
             m_wizard.exec();
         m_btnSave->setEnabled(true);
@@ -462,6 +475,12 @@ void TfrmGrxx::btnSaveClick()
     m_btnEdit->setEnabled(true);
     SetEditComponentControlStauts(false);
     setTag(1);
+}
+
+void TfrmGrxx::focusField(QWidget *control)
+{
+    control->setFocus();
+    m_scroll->ensureWidgetVisible(control);
 }
 
 void TfrmGrxx::chkSameAsAboveClick()

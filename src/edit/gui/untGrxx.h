@@ -62,6 +62,7 @@ private:
     void fillFields();
     void clearFields();
     void choosePhoto(PhotoBox *box, QByteArray &photo, bool &hasPhoto);
+    void focusField(QWidget *control);
 
     QSqlDatabase m_db;
     TfrmPersonInfoAddon &m_wizard;
