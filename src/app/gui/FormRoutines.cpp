@@ -10,7 +10,9 @@ namespace kvam {
 
 void placeOnScreen(QWidget *form, const QPoint &screenPos)
 {
-    form->adjustSize();
+    // A form that sized itself keeps its size.
+    if (!form->testAttribute(Qt::WA_Resized))
+        form->adjustSize();
     QPoint pos = screenPos;
     if (const QScreen *screen = QGuiApplication::screenAt(screenPos)) {
         const QRect area = screen->availableGeometry();

@@ -4,6 +4,8 @@
 #include "data/CodeCache.h"
 #include "edit/PickKinds.h"
 
+#include <QElapsedTimer>
+
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -30,11 +32,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Selects the first list row whose pinyin initials begin with what was
+    // typed.
+    void findByInitials(const QString &letters);
+
     QTreeWidget *m_lvCode;
     QTreeWidget *m_tvCode;
     QPushButton *m_btnOK;
     QPushButton *m_btnCancel;
     const TCodeArray *m_treeRows = nullptr;
+    QString m_typed;
+    QElapsedTimer m_typing;
 };
 
 // Opens the picker for kind at screenPos, modally, and destroys it when it
