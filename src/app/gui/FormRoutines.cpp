@@ -22,6 +22,21 @@ void placeOnScreen(QWidget *form, const QPoint &screenPos)
     form->move(pos);
 }
 
+void centreOnDesktop(QWidget *form)
+{
+    const QWidget *parent = form->parentWidget();
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // Before the first showing the frame is not known yet: the window
+    // system's frame then adds a few pixels.
+    const QSize size = form->isVisible() ? form->frameGeometry().size() : form->size();
+    const QPoint topLeft(area.left() + std::max(0, (area.width() - size.width()) / 2),
+                         area.top() + std::max(0, (area.height() - size.height()) / 2));
+    form->move(topLeft);
+}
+
 void AutoFitColumns(QTableView *grid)
 {
     const QAbstractItemModel *model = grid->model();
