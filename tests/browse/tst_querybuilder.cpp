@@ -3,6 +3,7 @@
 #include "browse/gui/comquery.h"
 #include "data/CodeCache.h"
 #include "platform/GbkText.h"
+#include "support/DesktopPlacement.h"
 #include "support/ModalDriver.h"
 #include "support/TestUi.h"
 
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -323,8 +323,7 @@ void TestQueryBuilder::opensCentredAndResizes()
     TfrmQueryTj builder(&main);
     QVERIFY(test::driveModal([&]() { customiseQueryCondition(builder); },
                              [&](QDialog *d) {
-                                 const QRect desktop = d->screen()->availableGeometry();
-                                 const QPoint offset = d->frameGeometry().center() - desktop.center();
+                                 const QPoint offset = test::offsetFromDesktopCentre(d);
                                  QVERIFY2(offset.manhattanLength() <= 2,
                                           qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
                                  auto *grid = d->findChild<QTableWidget *>(QStringLiteral("StringGrid1"));

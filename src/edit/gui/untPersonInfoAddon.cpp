@@ -1,6 +1,7 @@
 #include "edit/gui/untPersonInfoAddon.h"
 
 #include "app/ProgramDate.h"
+#include "app/gui/FormRoutines.h"
 #include "app/untGlobal.h"
 #include "edit/PersonRecord.h"
 #include "edit/gui/CodedEdit.h"
@@ -92,8 +93,12 @@ TfrmPersonInfoAddon::TfrmPersonInfoAddon(QWidget *parent) : QDialog(parent)
 void TfrmPersonInfoAddon::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        // On the desktop, not over its parent: the main window is
+        // minimised while the editor is open.
+        centreOnDesktop(this);
         FormShow();
+    }
 }
 
 void TfrmPersonInfoAddon::showPage(int page)

@@ -1,6 +1,7 @@
 #include "reports/gui/untReport.h"
 
 #include "app/Progress.h"
+#include "app/gui/FormRoutines.h"
 #include "edit/gui/UnitCodeEdit.h"
 #include "platform/Ui.h"
 #include "reports/gui/SummaryChartView.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -76,6 +78,13 @@ SummaryReportForm::SummaryReportForm(ReviewFlag flag, const QSqlDatabase &db, QW
 
     connect(m_btnQuery, &QPushButton::clicked, this, &SummaryReportForm::btnQueryClick);
     connect(m_btnExportToExcel, &QPushButton::clicked, this, &SummaryReportForm::btnExportToExcelClick);
+}
+
+void SummaryReportForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        centreOnDesktop(this);
 }
 
 void SummaryReportForm::btnQueryClick()

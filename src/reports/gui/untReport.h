@@ -30,6 +30,9 @@ public:
 
     const SummaryResult &result() const { return m_result; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void showResult();
 
