@@ -8,6 +8,7 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
 class QStandardItemModel;
 class QTableView;
 
@@ -35,6 +36,7 @@ protected:
 
 private:
     void showResult();
+    void fitGrid(int columns);
 
     ReviewFlag m_flag;
     QSqlDatabase m_db;
@@ -43,6 +45,7 @@ private:
     QComboBox *m_cbbList;
     QPushButton *m_btnQuery;
     QPushButton *m_btnExportToExcel;
+    QSplitter *m_splitter;
     QTableView *m_DBGridReport;
     QStandardItemModel *m_qryReport;
     SummaryChartView *m_chart;
