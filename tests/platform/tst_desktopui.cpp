@@ -1,10 +1,12 @@
 #include "app/gui/ApplicationSetup.h"
+#include "app/gui/FormRoutines.h"
 #include "app/untGlobal.h"
 #include "platform/gui/DesktopDocumentOpener.h"
 #include "platform/gui/QtUi.h"
 #include "reports/RecordListExport.h"
 #include "reports/ReportProgress.h"
 #include "reports/Roster.h"
+#include "support/DesktopPlacement.h"
 #include "support/ModalDriver.h"
 #include "support/TestAppDir.h"
 #include "support/TestUi.h"
@@ -17,6 +19,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTreeView>
@@ -28,6 +31,7 @@ class TestDesktopUi : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void captionsAreTheFormsOwn();
+    void topLevelWindowOpensCentred();
     void fileDialogsSpeakChinese();
     void documentNoProgramOpens_data();
     void documentNoProgramOpens();
@@ -43,6 +47,19 @@ void TestDesktopUi::captionsAreTheFormsOwn()
     QApplication::setApplicationName(QStringLiteral("probe"));
     QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("probe"));
     QApplication::setApplicationName(name);
+}
+
+void TestDesktopUi::topLevelWindowOpensCentred()
+{
+    // As the program places its main window before showing it.
+    QMainWindow main;
+    main.resize(791, 518);
+    centreOnDesktop(&main);
+    main.show();
+    // Within the few pixels a frame unknown before the showing makes.
+    const QPoint offset = test::offsetFromDesktopCentre(&main);
+    QVERIFY2(std::abs(offset.x()) <= 3 && std::abs(offset.y()) <= 3,
+             qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
 }
 
 // Texts of a dialog that are made of Latin words, such as "Folder".
