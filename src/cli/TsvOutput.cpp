@@ -6,6 +6,12 @@
 
 namespace kvam::cli {
 
+namespace {
+
+constexpr size_t FlushAt = 1 << 16;
+
+} // namespace
+
 QString tsvField(const QVariant &value)
 {
     if (value.isNull())
@@ -43,6 +49,41 @@ void printTsv(const QStringList &header, QSqlQuery &rows)
         }
     }
     out(text);
+}
+
+TsvWriter::TsvWriter(std::FILE *file) : m_file(file) { m_buffer.reserve(2 * FlushAt); }
+
+void TsvWriter::appendEscaped(const char *text, size_t size)
+{
+    // Runs without a tab or line break are copied whole.
+    const char *end = text + size;
+    while (text < end) {
+        const char *special = text;
+        while (special < end
+               && (static_cast<unsigned char>(*special) > '\r'
+                   || (*special != '\t' && *special != '\n' && *special != '\r')))
+            ++special;
+        m_buffer.append(text, size_t(special - text));
+        if (special == end)
+            break;
+        m_buffer += '\\';
+        m_buffer += *special == '\t' ? 't' : *special == '\n' ? 'n' : 'r';
+        text = special + 1;
+    }
+}
+
+void TsvWriter::endLine()
+{
+    m_buffer += '\n';
+    m_fieldsInLine = 0;
+    if (m_buffer.size() >= FlushAt)
+        flush();
+}
+
+void TsvWriter::flush()
+{
+    std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file);
+    m_buffer.clear();
 }
 
 } // namespace kvam::cli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/CurrentSelection.h"
+#include "data/DecodedRows.h"
 #include "reports/ReportProgress.h"
 
 #include <QString>
@@ -22,8 +23,10 @@ QString recordListStatement(const QStringList &conditionLines);
 // otherwise it is written there. A failure goes to LogError with the record
 // and heading it stopped at; the rows written so far are still shown, but no
 // file is written to savePath. A selection that cannot be used is reported
-// with its own message.
-ReportEnd exportRecordList(CurrentSelection selection, const QString &savePath = {});
+// with its own message. The codes' names are the statement's, however
+// decoded.
+ReportEnd exportRecordList(CurrentSelection selection, const QString &savePath = {},
+                           Decoding decoding = Decoding::InProgram);
 // The same for the condition in conditionFile.
 ReportEnd exportRecordList(const QString &conditionFile, const QString &savePath = {});
 
