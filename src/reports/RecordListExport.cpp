@@ -113,7 +113,7 @@ ReportEnd writeRecordList(XlsxWorkbook &book, const CurrentSelection &selection,
                           QString *failureText, QString *error)
 {
     ReportQuery query(connectionName);
-    if (!query.open(reportSelect(outputColumns, where, selection.expressionLines(), orderBy), decoding)) {
+    if (!query.open(recordListSelect(selection.expressionLines()), decoding)) {
         *error = query.error();
         return ReportEnd::Failed;
     }
@@ -160,9 +160,9 @@ const QStringList &recordListColumns()
     return columns;
 }
 
-QString recordListStatement(const QStringList &conditionLines)
+DecodedSelect recordListSelect(const QStringList &conditionLines)
 {
-    return reportStatement(outputColumns, where, conditionLines, orderBy);
+    return reportSelect(outputColumns, where, conditionLines, orderBy);
 }
 
 ReportEnd exportRecordList(const QString &conditionFile, const QString &savePath)

@@ -14,9 +14,9 @@ namespace kvam {
 // The 44 output columns, in sheet order.
 const QStringList &recordListColumns();
 
-// The statement over a selection's expression lines (Jet dialect), one piece
-// a line.
-QString recordListStatement(const QStringList &conditionLines);
+// The statement over a selection's expression lines (Jet dialect, one piece
+// a line), for reading with its codes decoded in the program.
+DecodedSelect recordListSelect(const QStringList &conditionLines);
 
 // Writes the workbook of the selection, showing progress
 // after each record; savePath empty shows it to the user (under temp/),

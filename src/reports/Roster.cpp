@@ -177,9 +177,9 @@ const QString orderBy = QStringLiteral(" order by grjbxx00.z_sbxl,grjbxx00.z_sbz
 
 } // namespace
 
-QString rosterStatement(const QStringList &conditionLines)
+DecodedSelect rosterSelect(const QStringList &conditionLines)
 {
-    return reportStatement(outputColumns, where, conditionLines, orderBy);
+    return reportSelect(outputColumns, where, conditionLines, orderBy);
 }
 
 ReportEnd buildRoster(const QString &conditionFile, const QString &savePath)
@@ -194,7 +194,7 @@ ReportEnd buildRoster(CurrentSelection selection, const QString &savePath, Decod
         return ReportEnd::Failed;
     }
     ReportQuery query(connectionName);
-    if (!query.open(reportSelect(outputColumns, where, selection.expressionLines(), orderBy), decoding)) {
+    if (!query.open(rosterSelect(selection.expressionLines()), decoding)) {
         LogError(QStringLiteral("无法获得数据"), query.error());
         return ReportEnd::Failed;
     }

@@ -15,10 +15,10 @@ namespace kvam {
 // The 20 output columns, in table order.
 const QStringList &rosterColumns();
 
-// The statement over a selection's expression lines (Jet dialect), one piece
-// a line. The rows come in the order of the stored codes of series,
+// The statement over a selection's expression lines (Jet dialect, one piece
+// a line), for reading with its codes decoded in the program. The rows come in the order of the stored codes of series,
 // qualification, level, speciality and work unit, then of identity numbers.
-QString rosterStatement(const QStringList &conditionLines);
+DecodedSelect rosterSelect(const QStringList &conditionLines);
 
 // Builds the roster of the selection with progress after
 // each row; savePath empty shows it to the user (under temp/), otherwise it is

@@ -74,7 +74,7 @@ private:
 
 void TestRoster::statementPieces()
 {
-    const QStringList lines = rosterStatement({"(1=1)"}).split("\r\n");
+    const QStringList lines = rosterSelect({"(1=1)"}).statement.split("\r\n");
     QCOMPARE(lines.size(), 6);
     QCOMPARE(lines[0], QStringLiteral("Select"));
     QCOMPARE(rosterColumns().size(), 20);
