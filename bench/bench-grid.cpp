@@ -216,5 +216,8 @@ int main(int argc, char *argv[])
         printRow(model, r);
     std::printf("last\n");
     printRow(model, lastRow);
+    // A message shown on the way (an error) fails the run.
+    for (const QString &text : ui.texts())
+        std::fprintf(stderr, "bench-grid: the program said: %s\n", qPrintable(text));
     return ui.messages().isEmpty() ? 0 : 1;
 }
