@@ -78,10 +78,10 @@ int main(int argc, char *argv[])
     }
     InitGlobals(QString::fromLocal8Bit(argv[1]) + QStringLiteral("/kvam"));
     if (verb == "statement") {
-        QString text;
-        if (!GrxxQueryText(QueryConFile, text))
+        const CurrentSelection selection = CurrentSelection::fromFile(QueryConFile);
+        if (!selection.isValid())
             return 1;
-        std::printf("%s\n", jetToSqlite(text).toUtf8().constData());
+        std::printf("%s\n", jetToSqlite(GrxxQueryText(selection)).toUtf8().constData());
         return 0;
     }
 

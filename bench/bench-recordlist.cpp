@@ -1,11 +1,14 @@
 // The baseline of the record list benchmark: the same 44 cells a record as
 // the record list, from a plain SELECT of the stored columns, the codes
 // decoded in memory, written straight with libxlsxwriter in constant-memory
-// mode, every data cell in the text format.
+// mode, every data cell in the text format; the same sheet around them
+// (printed on A3 turned, one page across, the heading row repeated and
+// frozen, columns as wide as their texts, a filter on the headings).
 // Usage: bench-recordlist DATABASE CONDITION OUT.xlsx
 #include "CodeNames.h"
 #include "DisplayNames.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
 #include <string>
@@ -67,6 +70,15 @@ const Column columns[] = {
     {"z_bz", nullptr},
 };
 
+// The width of a text in the sheet's unit: a Chinese character takes two.
+int widthOf(const char *utf8)
+{
+    int width = 0;
+    for (const auto *p = reinterpret_cast<const unsigned char *>(utf8); *p; ++p)
+        width += *p < 0x80 ? 1 : *p >= 0xC0 ? 2 : 0;
+    return width;
+}
+
 // SQLite's trim(): blanks only.
 std::string trimmed(const char *text)
 {
@@ -111,8 +123,17 @@ int main(int argc, char *argv[])
     lxw_worksheet *sheet = workbook_add_worksheet(book, "上报基本信息");
     lxw_format *text = workbook_add_format(book);
     format_set_num_format(text, "@");
-    for (size_t c = 0; c < std::size(columns); ++c)
-        worksheet_write_string(sheet, 0, lxw_col_t(c), displayName(db, columns[c].name).c_str(), nullptr);
+    worksheet_set_landscape(sheet);
+    worksheet_set_paper(sheet, 8);
+    worksheet_fit_to_pages(sheet, 1, 0);
+    worksheet_repeat_rows(sheet, 0, 0);
+    worksheet_freeze_panes(sheet, 1, 0);
+    std::vector<int> widths(std::size(columns));
+    for (size_t c = 0; c < std::size(columns); ++c) {
+        const std::string heading = displayName(db, columns[c].name);
+        widths[c] = widthOf(heading.c_str());
+        worksheet_write_string(sheet, 0, lxw_col_t(c), heading.c_str(), nullptr);
+    }
     lxw_row_t row = 1;
     std::string name;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -127,13 +148,19 @@ int main(int argc, char *argv[])
                     value = name.c_str();
                 }
             }
-            if (value)
+            if (value) {
+                widths[c] = std::max(widths[c], widthOf(value));
                 worksheet_write_string(sheet, row, lxw_col_t(c), value, text);
-            else
+            } else {
                 worksheet_write_blank(sheet, row, lxw_col_t(c), text);
+            }
         }
         ++row;
     }
+    // Room for the margins and the filter button; a long remark is cut.
+    for (size_t c = 0; c < std::size(columns); ++c)
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::min(widths[c] + 3, 50), nullptr);
+    worksheet_autofilter(sheet, 0, 0, row - 1, lxw_col_t(std::size(columns) - 1));
     const bool read = sqlite3_finalize(stmt) == SQLITE_OK;
     sqlite3_close(db);
     return workbook_close(book) == LXW_NO_ERROR && read ? 0 : 1;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The record list of N applicants (default 100,000; kvam-cli list-xlsx: the
-# statement, the headings, every cell "@", progress) against two writers of
-# the same cells from a plain SELECT of the stored columns, decoding the codes
-# in memory:
+# statement, the headings, every cell "@", progress, the print setup, fitted
+# columns and a filter) against two writers of the same sheet from a plain
+# SELECT of the stored columns, decoding the codes in memory:
 #  - libxlsxwriter (bench-recordlist). Goal: ours within 1.2x its time;
 #  - python3-openpyxl in write-only mode. Goal: ours at least 5x faster;
 # and ours under 300 MB at its peak. Every file must hold the same cells.
@@ -15,6 +15,7 @@ db="$work/app/data/kvam.mdb"
 openpyxl_writer='
 import sqlite3, sys, openpyxl
 from openpyxl.cell import WriteOnlyCell
+from openpyxl.utils import get_column_letter
 columns = [("z_xm", None), ("z_shbz", "SHBZ"), ("z_psbz", "PSBZ"), ("z_zkbz", "ZKBZ"), ("z_sbxl", "ZYJSZG"),
   ("z_sbzg", "ZYJSZG"), ("z_sbdj", "SBJB"), ("z_sbzy", "CSZY"), ("z_jsfs", "JSFS"), ("z_jsjcj", "ZCCJ"),
   ("z_wycj", "ZCCJ"), ("z_xrjszg", "ZYJSZG"), ("z_xrjszgsj", None), ("z_xb", "XB"), ("z_mz", "MZ"),
@@ -44,20 +45,42 @@ for _, t in columns:
 names = {}
 for table, field, name in db.execute("select z_tablename, z_fieldname, z_displayname from TABLEFIELD_NAME"):
     names[(table or "").strip() + (field or "").strip()] = (name or "").strip()
-rows = db.execute("select %s from grjbxx00 where 1=1 and %s order by z_zjhm" % (",".join(c for c, _ in columns), sys.argv[2]))
-wb = openpyxl.Workbook(write_only=True)
-ws = wb.create_sheet("上报基本信息")
-ws.append([names.get("grjbxx00" + c, "") for c, _ in columns])
+headings = [names.get("grjbxx00" + c, "") for c, _ in columns]
 decoders = [None if t is None else tables[t] for _, t in columns]
-for r in rows:
-    cells = []
+rows = []
+for r in db.execute("select %s from grjbxx00 where 1=1 and %s order by z_zjhm" % (",".join(c for c, _ in columns), sys.argv[2])):
+    row = []
     for i, v in enumerate(r):
         d = decoders[i]
         if d is not None and v is not None:
             v = d[0].get(v) if isinstance(v, str) else d[1].get(float(v))
         elif i == 0 and v is not None:
             v = v.strip(" ")
-        c = WriteOnlyCell(ws, value=None if v is None else str(v))
+        row.append(None if v is None else str(v))
+    rows.append(row)
+# The same sheet around the cells: A3 turned, one page across, the heading
+# row repeated and frozen, columns as wide as their texts, a filter.
+width = lambda t: sum(1 if ord(ch) < 0x80 else 2 for ch in t)
+widths = [width(h) for h in headings]
+for row in rows:
+    for i, v in enumerate(row):
+        if v is not None:
+            widths[i] = max(widths[i], width(v))
+wb = openpyxl.Workbook(write_only=True)
+ws = wb.create_sheet("上报基本信息")
+ws.page_setup.orientation, ws.page_setup.paperSize = "landscape", 8
+ws.page_setup.fitToWidth, ws.page_setup.fitToHeight = 1, 0
+ws.sheet_properties.pageSetUpPr.fitToPage = True
+ws.print_title_rows = "1:1"
+ws.freeze_panes = "A2"
+for i, w in enumerate(widths):
+    ws.column_dimensions[get_column_letter(i + 1)].width = min(w + 3, 50)
+ws.auto_filter.ref = "A1:%s%d" % (get_column_letter(len(columns)), len(rows) + 1)
+ws.append(headings)
+for row in rows:
+    cells = []
+    for v in row:
+        c = WriteOnlyCell(ws, value=v)
         c.number_format = "@"
         cells.append(c)
     ws.append(cells)

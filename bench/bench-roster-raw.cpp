@@ -214,7 +214,8 @@ int main(int argc, char *argv[])
     out += R"(</w:tblBorders><w:tblLayout w:type="fixed"/></w:tblPr><w:tblGrid>)";
     for (int c = 0; c < listColumns; ++c)
         out += std::string(R"(<w:gridCol w:w=")") + listWidth + "\"/>";
-    out += "</w:tblGrid><w:tr>";
+    // Every page starts with the heading row; no row breaks across two pages.
+    out += "</w:tblGrid><w:tr><w:trPr><w:cantSplit/><w:tblHeader/></w:trPr>";
     listCell(out, "序号", false);
     for (size_t c = 0; c < std::size(columns); ++c) {
         if (c != topUnit)
@@ -225,7 +226,7 @@ int main(int argc, char *argv[])
     std::string name;
     std::string unit;
     for (long k = 1; sqlite3_step(stmt) == SQLITE_ROW; ++k) {
-        out += "<w:tr>";
+        out += "<w:tr><w:trPr><w:cantSplit/></w:trPr>";
         listCell(out, std::to_string(k).c_str(), false);
         for (int c = 0; c < int(std::size(columns)); ++c) {
             if (c == topUnit)

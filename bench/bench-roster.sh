@@ -22,6 +22,7 @@ import docx
 from docx.enum.table import WD_ALIGN_VERTICAL
 from docx.enum.text import WD_ALIGN_PARAGRAPH
 from docx.enum.section import WD_ORIENT
+from docx.oxml import OxmlElement
 from docx.shared import Cm, Pt
 db = sqlite3.connect(sys.argv[1])
 def name(c, t): return "(SELECT z_mc FROM T_DM_GRJBXX00_%s WHERE z_bm = %s) as %s" % (t, c, c)
@@ -57,6 +58,12 @@ d.add_paragraph()
 columns = 21
 t = d.add_table(rows=len(rows) + 1, cols=columns)
 t.style = d.styles["Table Grid"]
+# Every page starts with the heading row; no row breaks across two pages.
+for i, tr in enumerate(t._tbl.tr_lst):
+    properties = tr.get_or_add_trPr()
+    properties.append(OxmlElement("w:cantSplit"))
+    if i == 0:
+        properties.append(OxmlElement("w:tblHeader"))
 grid = t._cells  # the fastest way python-docx offers to reach every cell
 def put(i, text, centred):
     x = grid[i]
