@@ -82,6 +82,9 @@ def summary(fns):
             label(fn), seconds(wall_m), seconds(min(wall)).split()[0], seconds(max(wall)),
             seconds(cpu_m), seconds(min(cpu)).split()[0], seconds(max(cpu)), rss, len(wall)))
 
+def over(a, b):
+    return a / max(b, 1e-6)
+
 def goal(path, case, base, spec):
     kind, op, limit = spec.split()
     limit = float(limit)
@@ -91,22 +94,22 @@ def goal(path, case, base, spec):
     ok = lambda v: v <= limit if op == "<=" else v < limit if op == "<" else v >= limit
     if kind == "rss":
         figure, baseline = "%.0f MB" % crss, "%s: %.0f MB" % (label(base), brss)
-        ratio = "%.2f" % (crss / brss)
+        ratio = "%.2f" % over(crss, brss)
         met = ok(crss)
         text = "peak %s %g MB" % (sign[op], limit)
     else:
         figure = "%s (cpu %s)" % (seconds(cw), seconds(cc))
         baseline = "%s: %s (cpu %s)" % (label(base), seconds(bw), seconds(bc))
         if kind == "wall":
-            rw, rc = cw / bw, cc / bc
+            rw, rc = over(cw, bw), over(cc, bc)
             met = ok(cw)
             text = "wall %s %g s" % (sign[op], limit)
         elif kind == "time":
-            rw, rc = cw / bw, cc / bc
+            rw, rc = over(cw, bw), over(cc, bc)
             met = ok(rw) and ok(rc)
             text = "time %s %g× baseline's" % (sign[op], limit)
         elif kind == "rate":
-            rw, rc = bw / cw, bc / cc
+            rw, rc = over(bw, cw), over(bc, cc)
             met = ok(rw) and ok(rc)
             text = "rate %s %g× baseline's" % (sign[op], limit)
         else:
