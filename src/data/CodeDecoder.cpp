@@ -11,10 +11,11 @@ namespace kvam {
 
 namespace {
 
-enum class Affinity { None, Text, Numeric };
+// None is SQLite's BLOB affinity, that of a column without a type.
+enum class Affinity { None, Text, Numeric, Unknown };
 
-// SQLite's affinity of a declared column type; only whether it is numeric
-// matters to a comparison of two columns.
+// SQLite's affinity of a declared column type. ANY has none in a STRICT table
+// and is numeric elsewhere, which the declared type alone does not tell.
 Affinity affinityOf(const char *declared)
 {
     if (!declared || !*declared)
@@ -22,6 +23,8 @@ Affinity affinityOf(const char *declared)
     std::string type(declared);
     for (char &c : type)
         c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (type == "any")
+        return Affinity::Unknown;
     if (type.find("int") != std::string::npos)
         return Affinity::Numeric;
     for (const char *text : {"char", "clob", "text"}) {
@@ -165,6 +168,10 @@ bool CodeDecoder::load(sqlite3 *db, const QString &table, const QString &column,
     // The collation of z_bm, the left operand, decides how texts compare.
     if (sqlite3_stricmp(code.collation.c_str(), "BINARY") != 0) {
         *error = QStringLiteral("%1.z_bm compares texts by %2").arg(table, QString::fromUtf8(code.collation));
+        return false;
+    }
+    if (code.affinity == Affinity::Unknown || stored.affinity == Affinity::Unknown) {
+        *error = QStringLiteral("%1.z_bm or grjbxx00.%2 is of type ANY").arg(table, column);
         return false;
     }
     m_numeric = code.affinity == Affinity::Numeric || stored.affinity == Affinity::Numeric;

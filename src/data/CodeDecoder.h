@@ -16,8 +16,9 @@ namespace kvam {
 // either is numeric, texts that read as numbers compare as numbers, so the
 // codes "01" and "1" both match 1), the first matching row in table order,
 // z_mc as stored (blanks kept), NULL when no row matches. Where those rules
-// cannot be reproduced (a collation other than the binary one), load()
-// refuses and the caller runs the statement instead.
+// cannot be reproduced (a collation other than the binary one, a column of
+// type ANY, a table without row numbers), load() refuses and the caller runs
+// the statement instead.
 class CodeDecoder {
 public:
     // A name as UTF-8, NUL-terminated; text is null for NULL.

@@ -4,6 +4,7 @@
 #include "data/DecodedRows.h"
 #include "data/GrxxColumns.h"
 #include "reports/RecordListExport.h"
+#include "reports/ReportColumns.h"
 #include "reports/Roster.h"
 #include "support/OfficeReading.h"
 
@@ -102,7 +103,8 @@ private Q_SLOTS:
     void rowsEqualTheStatements();
     void outputsEqualTheStatements_data();
     void outputsEqualTheStatements();
-    void statementWhereCodesCompareOtherwise();
+    void statementWhereTheProgramCannotDecode_data();
+    void statementWhereTheProgramCannotDecode();
 
 private:
     std::unique_ptr<TestAppDir> m_dir;
@@ -207,22 +209,53 @@ void TestDecoding::outputsEqualTheStatements()
     QVERIFY(ui.messages().isEmpty());
 }
 
-// A code table whose codes compare regardless of case: the program does not
-// decode that itself, and the statement gives the same rows.
-void TestDecoding::statementWhereCodesCompareOtherwise()
+// Code tables that compare their codes otherwise than the program decodes, and
+// an order by a decoded column's name: the statement answers, with its rows.
+void TestDecoding::statementWhereTheProgramCannotDecode_data()
 {
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QString>("orderBy");
+    const auto replaceTable = [](const char *table, const char *columns, const char *options = "") {
+        const QString t = QString::fromLatin1(table);
+        return QStringList{QStringLiteral("create table replaced (%1) %2")
+                               .arg(QString::fromLatin1(columns), QString::fromLatin1(options)),
+                           QStringLiteral("insert into replaced select z_bm, z_mc from %1").arg(t),
+                           QStringLiteral("drop table %1").arg(t),
+                           QStringLiteral("alter table replaced rename to %1").arg(t)};
+    };
+    QTest::newRow("codes compared regardless of case")
+        << replaceTable("T_DM_GRJBXX00_SXZY", "z_bm TEXT COLLATE NOCASE NOT NULL, z_mc TEXT")
+               + QStringList{"insert into T_DM_GRJBXX00_SXZY values ('x1', '带字母的专业')",
+                             "update grjbxx00 set z_first_sxzy = 'X1'"}
+        << QString();
+    // ANY keeps 101 a number in a strict table; elsewhere it would be numeric
+    // and match the text "101".
+    QTest::newRow("codes of type ANY")
+        << replaceTable("T_DM_GRJBXX00_CSZY", "z_bm ANY NOT NULL, z_mc TEXT", "STRICT")
+               + QStringList{"insert into T_DM_GRJBXX00_CSZY values (101, '任意类型的代码')",
+                             "update grjbxx00 set z_cszy = '101'"}
+        << QString();
+    QTest::newRow("a code table without row numbers")
+        << replaceTable("T_DM_GRJBXX00_MZ", "z_bm TEXT PRIMARY KEY, z_mc TEXT", "WITHOUT ROWID") << QString();
+    QTest::newRow("ordered by a decoded column's name") << QStringList() << QStringLiteral(" order by z_sbxl, z_zjhm ");
+}
+
+void TestDecoding::statementWhereTheProgramCannotDecode()
+{
+    QFETCH(QStringList, changes);
+    QFETCH(QString, orderBy);
     TestAppDir dir;
     QVERIFY(addDecodingCases(dir));
-    dir.exec("create table xb (z_bm TEXT COLLATE NOCASE NOT NULL, z_mc TEXT)");
-    dir.exec("insert into xb select z_bm, z_mc from T_DM_GRJBXX00_XB");
-    dir.exec("drop table T_DM_GRJBXX00_XB");
-    dir.exec("alter table xb rename to T_DM_GRJBXX00_XB");
-    const DecodedSelect select = recordListSelect(CurrentSelection::everyRecord().expressionLines());
+    for (const QString &sql : changes)
+        dir.exec(sql);
+    const QStringList condition = CurrentSelection::everyRecord().expressionLines();
+    const DecodedSelect select = orderBy.isEmpty() ? recordListSelect(condition)
+                                                   : reportSelect(grxxColumns(), " where 1=1 and ", condition, orderBy);
     bool inProgram = true, byProgram = true;
     const QList<Row> ours = readAll(dir, select, Decoding::InProgram, &inProgram);
-    QVERIFY(!inProgram);
     QCOMPARE(ours, readAll(dir, select, Decoding::ByStatement, &byProgram));
     QCOMPARE(ours.size(), 9);
+    QVERIFY(!inProgram);
 }
 
 QTEST_GUILESS_MAIN(TestDecoding)
