@@ -15,7 +15,7 @@ namespace {
 
 const QString title = QStringLiteral("申报评审[高级][副高级][中级][初级]专业职务任职资格人员登记情况表");
 
-XmlElement body(const QString &file) { return parseXml(zipEntry(file, "word/document.xml")).child("w:body"); }
+XmlElement body(const QString &file) { return docxPart(file, "word/document.xml").child("w:body"); }
 
 QString cellText(const XmlElement &tc)
 {
@@ -151,7 +151,7 @@ void TestRoster::pageFooterAndLayoutRows()
                           pgMar.attribute("w:bottom")}),
              (QStringList{"1134", "1134", "1701", "1701"}));
 
-    const XmlElement footer = parseXml(zipEntry(file, "word/footer1.xml")).child("w:p");
+    const XmlElement footer = docxPart(file, "word/footer1.xml").child("w:p");
     QCOMPARE(alignmentOf(footer), QStringLiteral("center"));
     QString content;
     for (const XmlElement &r : footer.childrenNamed("w:r")) {
