@@ -14,6 +14,9 @@ struct CodeUpgradeResult {
     QString error;
 };
 
+// The most rows a code table of a package may hold.
+inline constexpr int MaxCodeRows = 200000;
+
 // The working copy of a code package: AppDir/temp/code.mdb.
 QString CodePackageCopyFile();
 
@@ -23,7 +26,8 @@ QString CodePackageCopyFile();
 // on the calling thread and closes them before it returns.
 CodeUpgradeResult UpgradeCodeTables(const QString &packageFile);
 
-// Makes table of target hold exactly the codes of the same table of package:
+// Makes table of target hold exactly the codes of the same table of package
+// (a stored table of at most MaxCodeRows rows whose values its columns take):
 // codes the package lacks are removed, codes on both sides take the package's
 // five other columns, codes only in the package are added. Codes match
 // exactly. Returns false with *error (naming the table, and the code when a

@@ -3,6 +3,7 @@
 #include "app/untGlobal.h"
 #include "data/Database.h"
 #include "exchange/PackageArchive.h"
+#include "exchange/UnfinishedFiles.h"
 #include "platform/GbkText.h"
 #include "platform/SqlDialect.h"
 
@@ -108,13 +109,21 @@ ExportOutcome exportPackage(const QString &packageFile, bool whole, const QStrin
     if (sameFile(packageFile, database) || sameFile(packageFile, copy))
         return failure(packFailed, QStringLiteral("%1 is the database itself").arg(packageFile));
 
+    // What a killed export left behind goes first.
+    removeUnfinishedFiles();
     QString error;
     if (!removeDatabaseFile(copy))
         return failure(failedCopy, QStringLiteral("cannot remove %1").arg(copy));
-    if (!snapshot(database, copy, &error) || !prepareCopy(copy, whole, conditionFile, &error))
+    // A failed export leaves no copy of the database behind: on a full disk
+    // it would keep the disk full.
+    if (!snapshot(database, copy, &error) || !prepareCopy(copy, whole, conditionFile, &error)) {
+        removeDatabaseFile(copy);
         return failure(failedCopy, error);
-    if (!writePackage(packageFile, copy, &error))
+    }
+    if (!writePackage(packageFile, copy, &error)) {
+        removeDatabaseFile(copy);
         return failure(packFailed, error);
+    }
     return {true, {}, {}};
 }
 

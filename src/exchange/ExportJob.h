@@ -19,7 +19,8 @@ struct ExportOutcome {
 // loses every applicant for which the condition in conditionFile (Jet
 // dialect) is true under "not", exactly as
 // "delete from grjbxx00 where 1=1 and not " + the condition lines.
-// A copy or filter that fails writes no package. The working copy stays.
+// A copy or filter that fails writes no package. The working copy stays
+// after a package was written, and is removed after a failure.
 ExportOutcome exportPackage(const QString &packageFile, bool whole, const QString &conditionFile);
 
 // The working copy of export and import: AppDir/temp/kvam.mdb.
