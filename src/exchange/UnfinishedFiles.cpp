@@ -30,8 +30,11 @@ void removeWithSiblings(const QString &file)
     QFile::remove(file);
     const QDir dir = info.dir();
     const QString prefix = info.fileName() + QLatin1Char('.');
-    for (const QString &sibling : dir.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden))
-        QFile::remove(dir.filePath(sibling));
+    // Compared by hand: a file name may hold what a wildcard reads as a pattern.
+    for (const QString &sibling : dir.entryList(QDir::Files | QDir::Hidden)) {
+        if (sibling.size() == prefix.size() + 6 && sibling.startsWith(prefix))
+            QFile::remove(dir.filePath(sibling));
+    }
 }
 
 bool isRunning(qint64 pid)

@@ -1,3 +1,4 @@
+#include "platform/VisibleText.h"
 #include "support/TestAppDir.h"
 
 #include <QProcess>
@@ -10,6 +11,7 @@ class TestCliQuery : public QObject {
 private Q_SLOTS:
     void printsTheRecordQueryAsTsv();
     void failsWithTheProgramsMessage();
+    void valuesNeverSteerTheTerminal();
 
 private:
     static QProcess *run(const test::TestAppDir &dir, const QStringList &args);
@@ -63,6 +65,25 @@ void TestCliQuery::failsWithTheProgramsMessage()
     dir.writeCondition({QStringLiteral("(no_such_column = 1)")});
     std::unique_ptr<QProcess> q(run(dir, {}));
     QCOMPARE(q->exitCode(), 1);
+}
+
+// Whatever bytes a value holds, the TSV is well-formed UTF-8 and holds no
+// control character but its tabs and line ends.
+void TestCliQuery::valuesNeverSteerTheTerminal()
+{
+    test::TestAppDir dir(2);
+    dir.exec(QStringLiteral("update grjbxx00 set z_xm = cast(x'fffe20626164' as text), "
+                            "z_bz = 'x' || char(27) || '[2J' || char(8232) || char(127) where rowid = 1"));
+    dir.writeCondition({QStringLiteral("(z_bz like \"x%\")")});
+    std::unique_ptr<QProcess> p(run(dir, {}));
+    QCOMPARE(p->exitCode(), 0);
+    const QByteArray out = p->readAllStandardOutput();
+    QVERIFY(isValidUtf8(out));
+    QVERIFY(std::none_of(out.begin(), out.end(),
+                         [](char c) { return (c >= 0 && c < 0x20 && c != '\t' && c != '\n') || c == 0x7F; }));
+    const QStringList row = QString::fromUtf8(out).section(QLatin1Char('\n'), 1, 1).split(QLatin1Char('\t'));
+    QCOMPARE(row.at(1), QStringLiteral("\uFFFD\uFFFD bad"));
+    QVERIFY(row.contains(QStringLiteral("x\\x1b[2J\\u2028\\x7f")));
 }
 
 QTEST_GUILESS_MAIN(TestCliQuery)
