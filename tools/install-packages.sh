@@ -9,6 +9,8 @@ packages=(
   libsqlite3-dev sqlite3 libzip-dev libxlsxwriter-dev
   fonts-noto-cjk xdg-utils
   xvfb xauth python3-openpyxl python3-docx unzip zip
+  clang
+  libclang-rt-14-dev
 )
 
 missing=()

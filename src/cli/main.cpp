@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 
 using namespace kvam;
 
@@ -45,8 +44,7 @@ int main(int argc, char *argv[])
     // Every command but the ones that make the database works on one of this
     // version: an earlier one is upgraded first.
     const QStringList makers{QStringLiteral("init"), QStringLiteral("migrate")};
-    if (!makers.contains(command) && QFileInfo::exists(DataSourceOf(ConnectionString))
-        && !ReportSchemaUpgrade(upgradeSchema(DataSourceOf(ConnectionString))))
+    if (!makers.contains(command) && !UpgradeMainDatabase(DataSourceOf(ConnectionString)))
         return cli::Failed;
     cli::Arguments arguments(args);
     try {

@@ -1,5 +1,6 @@
 #include "data/SchemaUpgrade.h"
 
+#include "app/BackgroundTask.h"
 #include "app/untGlobal.h"
 #include "data/Database.h"
 #include "data/Schema.h"
@@ -291,6 +292,38 @@ SchemaUpgradeResult upgradeSchema(const QString &databaseFile)
     }
     closeSqlite(connectionName);
     return result;
+}
+
+bool needsSchemaUpgrade(const QString &databaseFile)
+{
+    const QString name = QStringLiteral("kvam-schema-version");
+    bool needed = false;
+    {
+        QSqlDatabase db = openSqlite(name, databaseFile, {.readOnly = true});
+        QSqlQuery q(db);
+        if (db.isOpen() && q.exec(QStringLiteral("PRAGMA user_version")) && q.next()) {
+            const int version = q.value(0).toInt();
+            needed = version != schema::Version
+                     && !(version == 0
+                          && q.exec(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = "
+                                                   "'table' AND lower(name) = 'grjbxx00'"))
+                          && q.next() && q.value(0).toInt() == 0);
+        }
+    }
+    closeSqlite(name);
+    return needed;
+}
+
+bool UpgradeMainDatabase(const QString &databaseFile)
+{
+    if (!needsSchemaUpgrade(databaseFile))
+        return true;
+    SchemaUpgradeResult result;
+    runInBackground([&](TaskReporter &reporter) {
+        reporter.setStatus(QStringLiteral("正在升级数据库，请稍候……"));
+        result = upgradeSchema(databaseFile);
+    });
+    return ReportSchemaUpgrade(result);
 }
 
 bool ReportSchemaUpgrade(const SchemaUpgradeResult &result)

@@ -31,9 +31,18 @@ struct SchemaUpgradeResult {
 // rolls everything back: the file stays as it was.
 SchemaUpgradeResult upgradeSchema(const QString &databaseFile);
 
+// True when databaseFile is a database of ours of an earlier version; false
+// too when it cannot be read (opening it later says why).
+bool needsSchemaUpgrade(const QString &databaseFile);
+
 // Reports an upgrade as the program and kvam-cli do: each value set aside as
 // an entry of error.log and one notice; a failure through LogError with
 // "数据库升级失败，数据库未作任何更改". False when the program cannot go on.
 bool ReportSchemaUpgrade(const SchemaUpgradeResult &result);
+
+// What the program and kvam-cli do first with their database: when it needs
+// an upgrade, upgrades it on a worker behind the wait window (a progress line
+// in kvam-cli) and reports the result. False when the program cannot go on.
+bool UpgradeMainDatabase(const QString &databaseFile);
 
 } // namespace kvam

@@ -40,7 +40,7 @@ void TDataM::DataModuleCreate()
 {
     closeSqlite(MainConnection);
     // A database of an earlier version is brought to this one first.
-    if (!ReportSchemaUpgrade(upgradeSchema(DataSourceOf(ConnectionString)))) {
+    if (!UpgradeMainDatabase(DataSourceOf(ConnectionString))) {
         m_terminate = true;
         return;
     }

@@ -3,6 +3,7 @@
 #include "app/untGlobal.h"
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "exchange/CodePackageReader.h"
 #include "exchange/TUpgradeCodeThread.h"
 #include "platform/Ui.h"
 #include "platform/VisibleText.h"
@@ -13,8 +14,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <sqlite3.h>
-
 namespace kvam {
 
 namespace {
@@ -22,10 +21,12 @@ namespace {
 const QString upgradeConnection = QStringLiteral("code-upgrade-main");
 const QString packageConnection = QStringLiteral("code-upgrade-package");
 
-struct CodeRow {
-    QString code;        // null when the package row has no code
-    QVariantList values; // z_mc, z_pym, z_sjbm, z_dj, z_sfky
-};
+bool fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
 
 // A code as the messages show it: a hostile one is cut and made visible.
 QString describeCode(const QString &code)
@@ -35,75 +36,6 @@ QString describeCode(const QString &code)
     return visibleText(code.size() > 60 ? code.left(60) + QStringLiteral("…") : code);
 }
 
-bool fail(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
-
-// The package's table must be a stored table of plain columns, and small
-// enough to be held: a view could yield rows without end.
-bool checkPackageTable(QSqlDatabase &package, const QString &table, QString *error)
-{
-    QSqlQuery query(package);
-    query.prepare(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND lower(name) = lower(?) "
-                                 "AND rootpage > 0"));
-    query.addBindValue(table);
-    if (!query.exec() || !query.next())
-        return fail(error, QStringLiteral("%1: %2").arg(table, query.lastError().text()));
-    if (query.value(0).toInt() == 0)
-        return fail(error, QStringLiteral("%1: 代码包中没有这个数据表").arg(table));
-    query.prepare(QStringLiteral("SELECT name FROM pragma_table_xinfo(?) WHERE hidden <> 0"));
-    query.addBindValue(table);
-    if (!query.exec())
-        return fail(error, QStringLiteral("%1: %2").arg(table, query.lastError().text()));
-    if (query.next())
-        return fail(error, QStringLiteral("%1: 含有计算字段%2").arg(table, visibleText(query.value(0).toString())));
-    if (!query.exec(QStringLiteral("SELECT count(*) FROM ") + table) || !query.next())
-        return fail(error, QStringLiteral("%1: %2").arg(table, query.lastError().text()));
-    if (query.value(0).toLongLong() > MaxCodeRows)
-        return fail(error, QStringLiteral("%1: 代码超过%2行").arg(table).arg(MaxCodeRows));
-    return true;
-}
-
-// Every row of the package's table, in the package's order, each value
-// checked against its column.
-bool readPackageRows(QSqlDatabase &package, const QString &table, QList<CodeRow> &rows, QString *error)
-{
-    if (!checkPackageTable(package, table, error))
-        return false;
-    const QList<schema::Column> &columns = schema::codeTable();
-    QSqlQuery source(package);
-    source.setForwardOnly(true);
-    if (!source.exec(QStringLiteral("select ") + schema::codeColumns().join(QLatin1Char(',')) + QLatin1Char(',')
-                     + schema::problemSql(columns) + QStringLiteral(" from ") + table))
-        return fail(error, QStringLiteral("%1: %2").arg(table, source.lastError().text()));
-    while (source.next()) {
-        CodeRow row;
-        // Codes are text on both sides, so both passes compare the same thing.
-        if (!source.value(0).isNull())
-            row.code = source.value(0).toString();
-        if (!source.isNull(6)) {
-            const int problem = source.value(6).toInt();
-            const schema::Column &column = columns.at(problem / 2);
-            const bool blank = source.isNull(problem / 2);
-            return fail(
-                error,
-                QStringLiteral("%1 编码 %2: %3")
-                    .arg(table, describeCode(row.code),
-                         schema::problemText(
-                             column, problem % 2 ? schema::Problem::OutOfBounds : schema::Problem::WrongType, blank)));
-        }
-        for (int i = 1; i < 6; ++i)
-            row.values << source.value(i);
-        rows << row;
-    }
-    if (source.lastError().isValid())
-        return fail(error, QStringLiteral("%1: %2").arg(table, source.lastError().text()));
-    return true;
-}
-
 } // namespace
 
 QString CodePackageCopyFile() { return AppDir + QStringLiteral("/temp/code.mdb"); }
@@ -111,7 +43,7 @@ QString CodePackageCopyFile() { return AppDir + QStringLiteral("/temp/code.mdb")
 bool CopyCodeTable(QSqlDatabase &package, QSqlDatabase &target, const QString &table, QString *error)
 {
     QList<CodeRow> rows;
-    if (!readPackageRows(package, table, rows, error))
+    if (!readCodePackageTable(package, table, rows, error))
         return false;
     QSet<QString> packageCodes;
     for (const CodeRow &row : rows) {
@@ -197,12 +129,7 @@ CodeUpgradeResult UpgradeCodeTables(const QString &packageFile)
         QSqlDatabase target = openSqlite(upgradeConnection, DataSourceOf(ConnectionString), {}, &error);
         if (!target.isOpen())
             return refuse(QStringLiteral("导入代码信息时出错"), error);
-        OpenOptions readOnly;
-        readOnly.readOnly = true;
-        readOnly.untrusted = true;
-        QSqlDatabase package = openSqlite(packageConnection, copy, readOnly, &error);
-        if (package.isOpen())
-            sqlite3_limit(sqliteHandle(package), SQLITE_LIMIT_LENGTH, 1 << 20);
+        QSqlDatabase package = openCodePackage(packageConnection, copy, &error);
         if (!package.isOpen()) {
             error = QStringLiteral("代码包 %1 不是可读的数据库: %2").arg(packageFile, error);
         } else if (!target.transaction()) {

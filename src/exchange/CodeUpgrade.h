@@ -14,9 +14,6 @@ struct CodeUpgradeResult {
     QString error;
 };
 
-// The most rows a code table of a package may hold.
-inline constexpr int MaxCodeRows = 200000;
-
 // The working copy of a code package: AppDir/temp/code.mdb.
 QString CodePackageCopyFile();
 
@@ -27,7 +24,7 @@ QString CodePackageCopyFile();
 CodeUpgradeResult UpgradeCodeTables(const QString &packageFile);
 
 // Makes table of target hold exactly the codes of the same table of package
-// (a stored table of at most MaxCodeRows rows whose values its columns take):
+// (read by readCodePackageTable()):
 // codes the package lacks are removed, codes on both sides take the package's
 // five other columns, codes only in the package are added. Codes match
 // exactly. Returns false with *error (naming the table, and the code when a
