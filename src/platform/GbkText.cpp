@@ -60,7 +60,25 @@ QByteArray convert(const char *to, const char *from, const QByteArray &input, co
 
 } // namespace
 
-QByteArray toGbk(const QString &text) { return convert("GBK", "UTF-8", text.toUtf8(), QByteArrayLiteral("?")); }
+QByteArray toGbk(const QString &text)
+{
+    // GBK holds nothing beyond the Basic Multilingual Plane: such characters
+    // (emoji) become '?' here, without a refusal from iconv for each.
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); }))
+        return convert("GBK", "UTF-8", text.toUtf8(), QByteArrayLiteral("?"));
+    QString plane;
+    plane.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text.at(i).isSurrogate()) {
+            plane += text.at(i);
+            continue;
+        }
+        plane += QLatin1Char('?');
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+    }
+    return convert("GBK", "UTF-8", plane.toUtf8(), QByteArrayLiteral("?"));
+}
 
 QString fromGbk(const QByteArray &bytes)
 {

@@ -266,9 +266,10 @@ void TestPackageCli::killedCliLeavesNoTemporaryFolder()
     QDeadlineTimer deadline(60000);
     while (run.state() == QProcess::Running && !deadline.hasExpired() && staged().size() < 3)
         QThread::usleep(500);
-    if (staged().size() < 3)
+    const qint64 pid = run.processId();
+    if (staged().size() < 3 || run.state() != QProcess::Running || pid <= 0)
         QSKIP("the workbook was written before it could be killed");
-    ::kill(static_cast<pid_t>(run.processId()), signal);
+    ::kill(static_cast<pid_t>(pid), signal);
     QVERIFY(run.waitForFinished());
     QCOMPARE(run.exitStatus(), QProcess::CrashExit);
 

@@ -78,6 +78,7 @@ void TestGbkText::longTextsConvertWhole_data()
     QTest::newRow("Chinese across windows") << "a" + QString(300, u'张') << "a" + QByteArray("\xD5\xC5").repeated(300);
     QTest::newRow("no character GBK has")
         << QString::fromUtf8("\xf0\x9f\x98\x80").repeated(100000) << QByteArray(100000, '?');
+    QTest::newRow("letters GBK lacks") << QString(1000, QChar(0x0E01)) << QByteArray(1000, '?');
     QTest::newRow("mixed") << QString::fromUtf8("\xf0\x9f\x98\x80张").repeated(1000)
                            << QByteArray("?\xD5\xC5").repeated(1000);
 }
@@ -87,7 +88,9 @@ void TestGbkText::longTextsConvertWhole()
     QFETCH(QString, text);
     QFETCH(QByteArray, gbk);
     QCOMPARE(toGbk(text), gbk);
-    QCOMPARE(fromGbk(gbk), QString(text).replace(QString::fromUtf8("\xf0\x9f\x98\x80"), QStringLiteral("?")));
+    QCOMPARE(fromGbk(gbk), QString(text)
+                               .replace(QString::fromUtf8("\xf0\x9f\x98\x80"), QStringLiteral("?"))
+                               .replace(QChar(0x0E01), QLatin1Char('?')));
     // A double-byte character cut at the end of the bytes.
     QCOMPARE(fromGbk(gbk + "\xD5"), fromGbk(gbk) + QChar(0xFFFD));
 }
