@@ -329,7 +329,8 @@ bool UpgradeMainDatabase(const QString &databaseFile)
 bool ReportSchemaUpgrade(const SchemaUpgradeResult &result)
 {
     if (result.status == SchemaUpgradeResult::Status::Failed) {
-        LogError(QStringLiteral("数据库升级失败，数据库未作任何更改"), result.error);
+        LogError(QStringLiteral("数据库升级失败，数据库未作任何更改，程序无法继续运行：\n") + result.error,
+                 result.error);
         return false;
     }
     if (result.setAside.isEmpty())
@@ -337,7 +338,7 @@ bool ReportSchemaUpgrade(const SchemaUpgradeResult &result)
     for (const QString &value : result.setAside)
         AppendErrorLog(QStringLiteral("数据库升级时移出了不合规的值"), value);
     showMessage(QStringLiteral("数据库已升级到新版本。有%1处不合规的数据已从记录中移出，原值保存在数据库的%2表中，"
-                               "详见安装目录下的error.log：\n")
+                               "详见安装目录下的error.log。\n\n")
                         .arg(result.setAside.size())
                         .arg(QLatin1String(SetAsideTable))
                     + result.setAside.mid(0, 5).join(QLatin1Char('\n'))

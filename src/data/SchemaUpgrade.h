@@ -37,7 +37,8 @@ bool needsSchemaUpgrade(const QString &databaseFile);
 
 // Reports an upgrade as the program and kvam-cli do: each value set aside as
 // an entry of error.log and one notice; a failure through LogError with
-// "数据库升级失败，数据库未作任何更改". False when the program cannot go on.
+// "数据库升级失败，数据库未作任何更改，程序无法继续运行：" and the reason.
+// False when the program cannot go on.
 bool ReportSchemaUpgrade(const SchemaUpgradeResult &result);
 
 // What the program and kvam-cli do first with their database: when it needs

@@ -222,7 +222,9 @@ void TestSchemaUpgrade::failedUpgradeLeavesTheFileAsItWas()
     if (limit.rlim_cur != RLIM_INFINITY)
         setrlimit(RLIMIT_FSIZE, &previous);
     QVERIFY(dm.terminationRequested());
-    QCOMPARE(ui.texts(), QStringList{"数据库升级失败，数据库未作任何更改"});
+    QCOMPARE(ui.messages().size(), 1);
+    QVERIFY2(ui.last().text.startsWith("数据库升级失败，数据库未作任何更改，程序无法继续运行：\n" + why),
+             qPrintable(ui.last().text));
     QVERIFY2(readGbkLines(dir.file("error.log")).join('\n').contains(why),
              qPrintable(readGbkLines(dir.file("error.log")).join('\n')));
 
