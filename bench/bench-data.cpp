@@ -39,10 +39,10 @@ int main(int argc, char *argv[])
     }
     InitGlobals(QString::fromLocal8Bit(argv[1]) + QStringLiteral("/kvam"));
     if (argc > 2 && qstrcmp(argv[2], "--statement") == 0) {
-        QString text;
-        if (!GrxxQueryText(QueryConFile, text))
+        const CurrentSelection selection = CurrentSelection::fromFile(QueryConFile);
+        if (!selection.isValid())
             return 1;
-        std::printf("%s;\n", jetToSqlite(text).toUtf8().constData());
+        std::printf("%s;\n", jetToSqlite(GrxxQueryText(selection)).toUtf8().constData());
         return 0;
     }
     TDataM dm;

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache clang-format
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n
+  qt6-charts-dev
+  libqt6opengl6-dev # Qt Charts' CMake package needs it; qt6-charts-dev does not pull it in
   libsqlite3-dev sqlite3 libzip-dev libxlsxwriter-dev
   fonts-noto-cjk xdg-utils
   xvfb xauth python3-openpyxl python3-docx unzip zip

@@ -8,6 +8,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/gui/DesktopDocumentOpener.h"
 #include "platform/gui/QtUi.h"
+#include "reports/office/GeneratedDocuments.h"
 
 #include <QApplication>
 #include <QFont>
@@ -46,6 +47,8 @@ int main(int argc, char *argv[])
     setTaskRunner(&waitRunner);
 
     TfrmMain frmMain;
+    // Documents shown in earlier runs were the user's to save; old ones go.
+    removeOldGeneratedDocuments(AppDir + QStringLiteral("/temp"));
     TfrmProgress frmProgress;
     setProgressDisplay(&frmProgress);
     TDataM dataM;

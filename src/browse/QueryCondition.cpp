@@ -2,7 +2,6 @@
 
 #include "app/untGlobal.h"
 #include "data/CodeCache.h"
-#include "edit/PickKinds.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -38,6 +37,22 @@ QString likeError(int rowNumber, const QString &displayName, const QString &type
     return QStringLiteral("表中第 ") + QString::number(rowNumber) + QStringLiteral(" 行字段") + Q + displayName + Q
            + QStringLiteral("为") + typeName + QStringLiteral(",不能用") + Q + QStringLiteral("LIKE") + Q
            + QStringLiteral("操作符");
+}
+
+// The connector as written, AND or OR; empty for anything else.
+QString connectorWord(const QString &text)
+{
+    const QString word = text.trimmed().toUpper();
+    return word == QStringLiteral("AND") || word == QStringLiteral("OR") ? word : QString();
+}
+
+// A code as it goes into the condition after a comparison with a whole-number
+// column: a decimal number as it stands, anything else (a code package can
+// hold any text) as a literal.
+QString levelCode(const QString &code)
+{
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]{1,9}$"));
+    return number.match(code).hasMatch() ? code : quoted(code);
 }
 
 ConditionBuild failure(const QString &message, const QString &caption, MsgIcon icon)
@@ -148,7 +163,7 @@ ConditionBuild buildConditionLines(QList<QueryConditionRow> &rows)
                 return failure(likeError(rowNumber, field->DisplayName, QStringLiteral("整型")),
                                QStringLiteral("错误提示"), MsgIcon::Error);
             if (field->DisplayName == QStringLiteral("申报等级"))
-                line += head + GetCodeByName(row.value, codeSBJB) + QLatin1Char(')');
+                line += head + levelCode(codeOfShownName(row.value, row.code, codeSBJB)) + QLatin1Char(')');
             else
                 line +=
                     head + QLatin1Char(' ') + QString::number(readWholeNumber(row.value.trimmed())) + QLatin1Char(')');
@@ -174,11 +189,11 @@ ConditionBuild buildConditionLines(QList<QueryConditionRow> &rows)
             } else {
                 QString v;
                 if (field->DisplayName == QStringLiteral("申报系列"))
-                    v = GetCodeByName(row.value, codeZYJSXL);
+                    v = codeOfShownName(row.value, row.code, codeZYJSXL);
                 else if (field->DisplayName == QStringLiteral("申报资格"))
-                    v = takeFirstFilledSlot(PickedZYJSZG);
+                    v = codeOfShownName(row.value, row.code, codeZYJSZG);
                 else if (field->DisplayName == QStringLiteral("申报专业"))
-                    v = takeFirstFilledSlot(PickedCSZY);
+                    v = codeOfShownName(row.value, row.code, codeCSZY);
                 else
                     v = row.value;
                 line += head + QLatin1Char(' ') + quoted(v) + QLatin1Char(')');
@@ -202,9 +217,16 @@ ConditionBuild buildConditionLines(QList<QueryConditionRow> &rows)
             body.last() += pendingConnector;
         pendingConnector.clear();
         if (r != rows.size() - 1) {
-            if (row.connector.isEmpty())
+            if (row.connector.trimmed().isEmpty())
                 row.connector = QStringLiteral("AND");
-            pendingConnector = QLatin1Char(' ') + row.connector + QLatin1Char(' ');
+            const QString connector = connectorWord(row.connector);
+            if (connector.isEmpty())
+                return failure(QStringLiteral("表中第 ") + QString::number(rowNumber) + QStringLiteral(" 行逻辑") + Q
+                                   + row.connector + Q + QStringLiteral("不对，只能是") + Q + QStringLiteral("AND") + Q
+                                   + QStringLiteral("或") + Q + QStringLiteral("OR") + Q,
+                               QStringLiteral("错误提示"), MsgIcon::Error);
+            row.connector = connector;
+            pendingConnector = QLatin1Char(' ') + connector + QLatin1Char(' ');
         }
         body << line;
     }

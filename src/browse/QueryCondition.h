@@ -16,6 +16,8 @@ struct QueryConditionRow {
     QString op;
     QString value;
     QString connector;
+    // The code picked for value; it stands while value is its name.
+    QString code;
 
     bool isComplete() const { return !field.isEmpty() && !op.isEmpty(); }
 };
@@ -45,10 +47,12 @@ struct ConditionBuild {
 
 // Builds the condition from the rows, by each field's type in QueryFields.
 // Rows without a known field or operator add nothing. A non-last row with
-// an empty connector gets "AND" (written back into rows). Each 申报资格 or
-// 申报专业 row consumes one picked code from PickedZYJSZG or PickedCSZY.
-// Text values are written with their double quotes doubled, so no value can
-// change the statement; a build with no usable row selects every record.
+// an empty connector gets "AND" (written back into rows); a connector other
+// than AND or OR is refused. A coded value (申报系列, 申报资格, 申报等级,
+// 申报专业) is the code picked for it, or else the code of its name. Text
+// values and codes are written as literals with their double quotes doubled
+// (a level code as a number when it is one), so no value can change the
+// statement; a build with no usable row selects every record.
 ConditionBuild buildConditionLines(QList<QueryConditionRow> &rows);
 
 // Whole numbers as the builder reads them: leading blanks, an optional sign,

@@ -1,5 +1,5 @@
-#include "app/untGlobal.h"
 #include "cli/CliCommand.h"
+#include "cli/SelectionOption.h"
 #include "exchange/PackageRuns.h"
 #include "exchange/TExportThread.h"
 
@@ -12,19 +12,23 @@ namespace {
 int exportCommand(Arguments &args)
 {
     const bool whole = args.flag(QStringLiteral("--whole"));
-    const QString conditionFile = args.option(QStringLiteral("--condition-file")).value_or(QueryConFile);
+    const SelectionOption option(args);
     const QStringList rest = args.rest();
-    if (rest.size() != 1 || !args.unknownOptions().isEmpty()) {
-        err(QStringLiteral("usage: kvam-cli [--dir DIR] export [--whole] [--condition-file F] OUT.ps\n"));
+    if (rest.size() != 1 || !args.unknownOptions().isEmpty() || option.conflicting() || (whole && option.given())) {
+        err(QStringLiteral("usage: kvam-cli [--dir DIR] export [--whole | --all | --condition-file F] OUT.ps\n"));
         return WrongUsage;
     }
-    const ExportOutcome outcome =
-        runExport(QFileInfo(rest.first()).absoluteFilePath(), whole, QFileInfo(conditionFile).absoluteFilePath());
+    // The whole database needs no condition.
+    const std::optional<CurrentSelection> selection =
+        whole ? std::optional(CurrentSelection::everyRecord()) : option.selection();
+    if (!selection)
+        return Failed;
+    const ExportOutcome outcome = runExport(QFileInfo(rest.first()).absoluteFilePath(), whole, *selection);
     show(exportClosingMessage(outcome));
     return outcome.ok ? Done : Failed;
 }
 
-const Command command("export", "export [--whole] [--condition-file F] OUT.ps", exportCommand);
+const Command command("export", "export [--whole | --all | --condition-file F] OUT.ps", exportCommand);
 
 } // namespace
 

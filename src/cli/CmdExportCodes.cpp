@@ -18,7 +18,7 @@ int exportCodes(Arguments &args)
         err(QStringLiteral("kvam-cli: cannot write %1: %2\n").arg(rest.first(), error));
         return Failed;
     }
-    out(QStringLiteral("%1: code package written\n").arg(rest.first()));
+    err(QStringLiteral("%1: code package written\n").arg(rest.first()));
     return Done;
 }
 

@@ -38,7 +38,7 @@ int init(Arguments &args)
         err(QStringLiteral("kvam-cli: cannot create %1: %2\n").arg(file, error));
         return Failed;
     }
-    out(QStringLiteral("%1: %2 applicants\n").arg(file).arg(options.applicants));
+    err(QStringLiteral("%1: %2 applicants\n").arg(file).arg(options.applicants));
     return Done;
 }
 

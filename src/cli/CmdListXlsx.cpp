@@ -1,6 +1,6 @@
-#include "app/untGlobal.h"
 #include "cli/CliCommand.h"
 #include "cli/ProgramData.h"
+#include "cli/SelectionOption.h"
 #include "reports/RecordListExport.h"
 
 #include <QFileInfo>
@@ -11,20 +11,20 @@ namespace {
 
 int listXlsx(Arguments &args)
 {
-    const QString conditionFile = args.option(QStringLiteral("--condition-file")).value_or(QueryConFile);
+    const SelectionOption option(args);
     const QStringList rest = args.rest();
-    if (rest.size() != 1 || !args.unknownOptions().isEmpty()) {
-        err(QStringLiteral("usage: kvam-cli [--dir DIR] list-xlsx [--condition-file F] OUT.xlsx\n"));
+    if (rest.size() != 1 || !args.unknownOptions().isEmpty() || option.conflicting()) {
+        err(QStringLiteral("usage: kvam-cli [--dir DIR] list-xlsx [--all | --condition-file F] OUT.xlsx\n"));
         return WrongUsage;
     }
-    if (!loadDisplayNames())
+    const std::optional<CurrentSelection> selection = option.selection();
+    if (!selection || !loadDisplayNames())
         return Failed;
-    const ReportEnd end =
-        exportRecordList(QFileInfo(conditionFile).absoluteFilePath(), QFileInfo(rest.first()).absoluteFilePath());
+    const ReportEnd end = exportRecordList(*selection, QFileInfo(rest.first()).absoluteFilePath());
     return end == ReportEnd::Failed ? Failed : Done;
 }
 
-const Command command("list-xlsx", "list-xlsx [--condition-file F] OUT.xlsx", listXlsx);
+const Command command("list-xlsx", "list-xlsx [--all | --condition-file F] OUT.xlsx", listXlsx);
 
 } // namespace
 

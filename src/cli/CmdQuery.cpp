@@ -1,5 +1,6 @@
 #include "app/untGlobal.h"
 #include "cli/CliCommand.h"
+#include "cli/SelectionOption.h"
 #include "cli/TsvOutput.h"
 #include "data/Database.h"
 #include "data/DisplayNameLoad.h"
@@ -27,19 +28,19 @@ void appendTsvField(QByteArray &buffer, const char *text, int size)
 
 void writeOut(const QByteArray &bytes) { std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout); }
 
-int runQuery(const QString &conditionFile, bool captions)
+int runQuery(CurrentSelection selection, bool captions)
 {
     QString error;
-    QString text;
-    if (!GrxxQueryText(conditionFile, text, &error)) {
-        LogError(failureText, error);
-        return Failed;
-    }
     QSqlDatabase db = openSqlite(connectionName, DataSourceOf(ConnectionString), {.readOnly = true}, &error);
     if (!db.isOpen()) {
         LogError(QStringLiteral("链接数据库失败"), error);
         return Failed;
     }
+    if (!selection.verify(db)) {
+        LogError(selection.message(), selection.detail());
+        return Failed;
+    }
+    const QString text = GrxxQueryText(selection);
     THash names;
     if (captions && !LoadDisplayNames(db, names, &error)) {
         LogError(QStringLiteral("无法打开数据表字段名称表"), error);
@@ -90,17 +91,20 @@ int runQuery(const QString &conditionFile, bool captions)
 int query(Arguments &args)
 {
     const bool captions = args.flag(QStringLiteral("--captions"));
-    const QString conditionFile = args.option(QStringLiteral("--condition-file")).value_or(QueryConFile);
-    if (!args.rest().isEmpty()) {
-        err(QStringLiteral("usage: kvam-cli [--dir DIR] query [--condition-file F] [--captions]\n"));
+    const SelectionOption option(args);
+    if (!args.rest().isEmpty() || option.conflicting()) {
+        err(QStringLiteral("usage: kvam-cli [--dir DIR] query [--all | --condition-file F] [--captions]\n"));
         return WrongUsage;
     }
-    const int result = runQuery(conditionFile, captions);
+    const std::optional<CurrentSelection> selection = option.selection();
+    if (!selection)
+        return Failed;
+    const int result = runQuery(*selection, captions);
     closeSqlite(connectionName);
     return result;
 }
 
-const Command command("query", "query [--condition-file F] [--captions]", query);
+const Command command("query", "query [--all | --condition-file F] [--captions]", query);
 
 } // namespace
 

@@ -1,6 +1,6 @@
-#include "app/untGlobal.h"
 #include "cli/CliCommand.h"
 #include "cli/ProgramData.h"
+#include "cli/SelectionOption.h"
 #include "reports/Roster.h"
 
 #include <QFileInfo>
@@ -11,20 +11,20 @@ namespace {
 
 int roster(Arguments &args)
 {
-    const QString conditionFile = args.option(QStringLiteral("--condition-file")).value_or(QueryConFile);
+    const SelectionOption option(args);
     const QStringList rest = args.rest();
-    if (rest.size() != 1 || !args.unknownOptions().isEmpty()) {
-        err(QStringLiteral("usage: kvam-cli [--dir DIR] roster [--condition-file F] OUT.docx\n"));
+    if (rest.size() != 1 || !args.unknownOptions().isEmpty() || option.conflicting()) {
+        err(QStringLiteral("usage: kvam-cli [--dir DIR] roster [--all | --condition-file F] OUT.docx\n"));
         return WrongUsage;
     }
-    if (!loadDisplayNames())
+    const std::optional<CurrentSelection> selection = option.selection();
+    if (!selection || !loadDisplayNames())
         return Failed;
-    const ReportEnd end =
-        buildRoster(QFileInfo(conditionFile).absoluteFilePath(), QFileInfo(rest.first()).absoluteFilePath());
+    const ReportEnd end = buildRoster(*selection, QFileInfo(rest.first()).absoluteFilePath());
     return end == ReportEnd::Failed ? Failed : Done;
 }
 
-const Command command("roster", "roster [--condition-file F] OUT.docx", roster);
+const Command command("roster", "roster [--all | --condition-file F] OUT.docx", roster);
 
 } // namespace
 

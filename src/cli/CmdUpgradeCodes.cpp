@@ -15,7 +15,7 @@ int upgradeCodes(Arguments &args)
     }
     if (!UpgradeCodes(rest.first()))
         return Failed;
-    out(QStringLiteral("%1: code tables upgraded\n").arg(rest.first()));
+    err(QStringLiteral("%1: code tables upgraded\n").arg(rest.first()));
     return Done;
 }
 

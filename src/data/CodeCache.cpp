@@ -53,4 +53,11 @@ QString GetCodeByName(const QString &name, const TCodeArray &table)
     return i < 0 ? QStringLiteral("-1") : table.at(i).bm;
 }
 
+QString codeOfShownName(const QString &name, const QString &known, const TCodeArray &table)
+{
+    if (!known.isEmpty() && GetCodeName(known, table) == name)
+        return known;
+    return GetCodeByName(name, table);
+}
+
 } // namespace kvam

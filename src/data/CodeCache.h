@@ -68,5 +68,9 @@ QString GetCodeName(const QString &code, const TCodeArray &table);
 QString GetCodeNameByInt(int number, const TCodeArray &table);
 // The code of the first row whose name equals name, or "-1".
 QString GetCodeByName(const QString &name, const TCodeArray &table);
+// The code of a coded field that shows name: known (the code picked or read
+// with the name) while the table gives it that name, since several codes can
+// share a name; otherwise the code of the name as GetCodeByName finds it.
+QString codeOfShownName(const QString &name, const QString &known, const TCodeArray &table);
 
 } // namespace kvam

@@ -1,7 +1,5 @@
 #include "data/GrxxStatement.h"
 
-#include "platform/GbkText.h"
-
 namespace kvam {
 
 const QStringList &GrxxSelectLines()
@@ -91,25 +89,9 @@ const QStringList &GrxxSelectLines()
     return lines;
 }
 
-bool GrxxQueryText(const QString &conditionFile, QString &text, QString *error)
+QString GrxxQueryText(const CurrentSelection &selection)
 {
-    bool ok = false;
-    const QStringList condition = readGbkLines(conditionFile, &ok);
-    if (!ok) {
-        if (error)
-            *error = QStringLiteral("cannot read %1").arg(conditionFile);
-        return false;
-    }
-    bool empty = true;
-    for (const QString &line : condition)
-        empty = empty && line.trimmed().isEmpty();
-    if (empty) {
-        if (error)
-            *error = QStringLiteral("%1 holds no condition").arg(conditionFile);
-        return false;
-    }
-    text = (GrxxSelectLines() + condition).join(QLatin1Char('\n'));
-    return true;
+    return (GrxxSelectLines() + selection.expressionLines()).join(QLatin1Char('\n'));
 }
 
 const QStringList &GrxxHiddenColumns()

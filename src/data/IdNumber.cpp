@@ -38,7 +38,15 @@ IdCardFault identityCardFault(const QString &number)
 {
     if (!hasValidIdCheck(number))
         return IdCardFault::CheckCharacter;
-    const QDate birth = QDate::fromString(number.mid(6, 8), QStringLiteral("yyyyMMdd"));
+    // The digits are checked above; an import asks this of every record, so
+    // no date parser.
+    auto digits = [&number](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i)
+            value = value * 10 + (number.at(i).unicode() - '0');
+        return value;
+    };
+    const QDate birth(digits(6, 4), digits(10, 2), digits(12, 2));
     if (!birth.isValid() || birth.year() < 1900 || birth > QDate::currentDate())
         return IdCardFault::BirthDate;
     return IdCardFault::None;

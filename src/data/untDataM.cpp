@@ -98,11 +98,18 @@ bool TDataM::isGrxxOpen() const { return m_qryGrxx->isOpen(); }
 bool TDataM::OpenGrxxTable()
 {
     m_qryGrxx->close();
-    QString text;
+    m_grxxLines.clear();
+    CurrentSelection selection = CurrentSelection::fromFile(QueryConFile);
+    // A condition that is not one expression the database accepts is refused
+    // here, with the message every reader of the selection gives.
+    if (!(connected() ? selection.verify(ADOConnection()) : selection.isValid())) {
+        LogError(selection.message(), selection.detail());
+        return false;
+    }
+    const QString text = GrxxQueryText(selection);
+    m_grxxLines = text.split(QLatin1Char('\n'));
     QString error;
-    const bool built = GrxxQueryText(QueryConFile, text, &error);
-    m_grxxLines = built ? text.split(QLatin1Char('\n')) : QStringList();
-    if (!built || !connected() || !m_qryGrxx->open(ADOConnection(), jetToSqlite(text), &error)) {
+    if (!connected() || !m_qryGrxx->open(ADOConnection(), jetToSqlite(text), &error)) {
         LogError(QStringLiteral("打开个人基本情况信息时出错，请重新启动程序！"),
                  error.isEmpty() ? QStringLiteral("no connection") : error);
         return false;

@@ -20,13 +20,13 @@ RecordCheck checkApplicationDetails(const ApplicationDetails &d)
 
 RecordCheck takeApplicationDetails(const ApplicationDetails &d, TGrxx &grxx)
 {
-    RecordCheck check = integerCode(d.dj, codeSBJB, QStringLiteral("申报等级"), grxx.z_sbdj);
+    RecordCheck check = integerCode(d.dj, d.djCode, codeSBJB, QStringLiteral("申报等级"), grxx.z_sbdj);
     if (check.ok())
-        check = integerCode(d.jsfs, codeJSFS, QStringLiteral("晋升方式"), grxx.z_jsfs);
+        check = integerCode(d.jsfs, d.jsfsCode, codeJSFS, QStringLiteral("晋升方式"), grxx.z_jsfs);
     if (check.ok())
-        check = integerCode(d.jsj, codeZCCJ, QStringLiteral("计算机成绩"), grxx.z_jsjcj);
+        check = integerCode(d.jsj, d.jsjCode, codeZCCJ, QStringLiteral("计算机成绩"), grxx.z_jsjcj);
     if (check.ok())
-        check = integerCode(d.wy, codeZCCJ, QStringLiteral("外语成绩"), grxx.z_wycj);
+        check = integerCode(d.wy, d.wyCode, codeZCCJ, QStringLiteral("外语成绩"), grxx.z_wycj);
     if (check.ok())
         grxx.z_xrjszgsj = formatProgramDate(d.zgsj);
     return check;

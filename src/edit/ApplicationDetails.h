@@ -7,7 +7,9 @@
 
 namespace kvam {
 
-// What the application details wizard shows: seven names and a date.
+// What the application details wizard shows: seven names and a date, and
+// the codes that came with the four names looked up on completion (picked or
+// read; empty when none).
 struct ApplicationDetails {
     QString zg;   // 申报资格
     QString dj;   // 申报等级
@@ -17,13 +19,14 @@ struct ApplicationDetails {
     QString wy;   // 外语成绩
     QString jszg; // 现任技术资格
     QDate zgsj;   // 获得时间
+    QString djCode, jsfsCode, jsjCode, wyCode;
 };
 
 // The seven names must be filled, in the wizard's order.
 RecordCheck checkApplicationDetails(const ApplicationDetails &details);
 
-// Looks up the level, promotion and the two results again from their names
-// and takes the date. (The two qualifications and the field applied for were
+// Takes the level, promotion and the two results (the code known with each
+// name, else looked up by the name) and the date. (The two qualifications and the field applied for were
 // written when they were picked.)
 RecordCheck takeApplicationDetails(const ApplicationDetails &details, TGrxx &grxx);
 

@@ -1,6 +1,7 @@
 #include "edit/PersonEntry.h"
 
 #include "app/ProgramDate.h"
+#include "data/IdNumber.h"
 #include "data/UnitCodes.h"
 #include "edit/PhotoImage.h"
 #include "platform/GbkText.h"
@@ -23,9 +24,9 @@ RecordCheck takePhoto(const QByteArray &bytes, const QString &tooLarge, QByteArr
 }
 
 struct Education {
-    const QString &xl, &xw;
+    const QString &xl, &xlCode, &xw, &xwCode;
     const QDate &bysj;
-    const QString &sxzy, &byyx, &zshm;
+    const QString &sxzy, &sxzyCode, &byyx, &zshm;
 };
 
 struct EducationFields {
@@ -38,11 +39,11 @@ RecordCheck takeEducation(const Education &e, EducationFields f, const QString &
     auto focus = [&](const char *name) { return QStringLiteral("edt") + controls + QString::fromLatin1(name); };
     RecordCheck check = requireText(e.xl, prefix, focus("XL"));
     if (check.ok())
-        check = integerCode(e.xl, codeXL, prefix, f.xl, focus("XL"));
+        check = integerCode(e.xl, e.xlCode, codeXL, prefix, f.xl, focus("XL"));
     if (check.ok())
         check = requireText(e.xw, prefix + QStringLiteral("学位"), focus("XW"));
     if (check.ok())
-        check = integerCode(e.xw, codeXW, prefix + QStringLiteral("学位"), f.xw, focus("XW"));
+        check = integerCode(e.xw, e.xwCode, codeXW, prefix + QStringLiteral("学位"), f.xw, focus("XW"));
     if (!check.ok())
         return check;
     f.bysj = formatProgramDate(e.bysj);
@@ -51,7 +52,7 @@ RecordCheck takeEducation(const Education &e, EducationFields f, const QString &
     check = requireText(e.sxzy, prefix + QStringLiteral("所学专业"), sxzyControl);
     if (!check.ok())
         return check;
-    f.sxzy = GetCodeByName(e.sxzy, codeSXZY);
+    f.sxzy = codeOfShownName(e.sxzy, e.sxzyCode, codeSXZY);
     check = requireText(e.byyx, prefix + QStringLiteral("毕业院校"), focus("BYYX"));
     if (!check.ok())
         return check;
@@ -77,6 +78,21 @@ QString birthDateFromIdNumber(const QString &number)
     return {};
 }
 
+QString identityCardQuestion(const QString &number)
+{
+    if (number.size() != 18)
+        return {};
+    switch (identityCardFault(number)) {
+    case IdCardFault::CheckCharacter:
+        return QStringLiteral("证件号码“") + number + QStringLiteral("”的校验码不对，请核对。是否仍要保存？");
+    case IdCardFault::BirthDate:
+        return QStringLiteral("证件号码“") + number + QStringLiteral("”中的出生日期不存在，请核对。是否仍要保存？");
+    case IdCardFault::None:
+        break;
+    }
+    return {};
+}
+
 RecordCheck takePersonEntry(const PersonEntry &e, TGrxx &grxx)
 {
     RecordCheck check = requireText(e.xm, QStringLiteral("姓名"), QStringLiteral("edtXM"));
@@ -87,11 +103,12 @@ RecordCheck takePersonEntry(const PersonEntry &e, TGrxx &grxx)
 
     check = requireText(e.mz, QStringLiteral("民族"), QStringLiteral("edtMZ"));
     if (check.ok())
-        check = integerCode(e.mz, codeMZ, QStringLiteral("民族"), grxx.z_mz, QStringLiteral("edtMZ"));
+        check = integerCode(e.mz, e.mzCode, codeMZ, QStringLiteral("民族"), grxx.z_mz, QStringLiteral("edtMZ"));
     if (check.ok())
         check = requireText(e.zjlx, QStringLiteral("证件类型"), QStringLiteral("edtZJLX"));
     if (check.ok())
-        check = integerCode(e.zjlx, codeZJLX, QStringLiteral("证件类型"), grxx.z_zjlx, QStringLiteral("edtZJLX"));
+        check = integerCode(e.zjlx, e.zjlxCode, codeZJLX, QStringLiteral("证件类型"), grxx.z_zjlx,
+                            QStringLiteral("edtZJLX"));
     if (check.ok())
         check = requireText(e.zjhm, QStringLiteral("证件号码"), QStringLiteral("edtZJHM"));
     if (!check.ok())
@@ -102,12 +119,13 @@ RecordCheck takePersonEntry(const PersonEntry &e, TGrxx &grxx)
             return {QStringLiteral("您未正确填写证件号码信息，请检查后填写"), QStringLiteral("错误"), MsgIcon::Error,
                     QStringLiteral("edtZJHM")};
     }
-    grxx.z_zjhm = e.zjhm.trimmed();
+    grxx.z_zjhm = normalizedIdNumber(e.zjhm, grxx.z_zjlx);
     grxx.z_csrq = formatProgramDate(e.csrq);
 
     check = requireText(e.zzmm, QStringLiteral("政治面貌"), QStringLiteral("edtZZMM"));
     if (check.ok())
-        check = integerCode(e.zzmm, codeZZMM, QStringLiteral("政治面貌"), grxx.z_zzmm, QStringLiteral("edtZZMM"));
+        check = integerCode(e.zzmm, e.zzmmCode, codeZZMM, QStringLiteral("政治面貌"), grxx.z_zzmm,
+                            QStringLiteral("edtZZMM"));
     if (check.ok())
         check = takePhoto(e.personalPhoto, QStringLiteral("您选择的个人图片的大小超过300*400,请重新选择"),
                           grxx.PersonalPhoto, grxx.HasPersonalPhoto);
@@ -115,13 +133,15 @@ RecordCheck takePersonEntry(const PersonEntry &e, TGrxx &grxx)
         check = takePhoto(e.certificatePhoto, QStringLiteral("您选择的证件图片的大小超过300*400,请重新选择"),
                           grxx.CertificatePhoto, grxx.HasCertificatePhoto);
     if (check.ok())
-        check = takeEducation({e.firstXl, e.firstXw, e.firstBysj, e.firstSxzy, e.firstByyx, e.firstZshm},
+        check = takeEducation({e.firstXl, e.firstXlCode, e.firstXw, e.firstXwCode, e.firstBysj, e.firstSxzy,
+                               e.firstSxzyCode, e.firstByyx, e.firstZshm},
                               {grxx.z_first_xl, grxx.z_first_xw, grxx.z_first_bysj, grxx.z_first_sxzy,
                                grxx.z_first_byyx, grxx.z_first_zshm},
                               QStringLiteral("第一学历"), QStringLiteral("First"));
     if (check.ok())
         check = takeEducation(
-            {e.lastXl, e.lastXw, e.lastBysj, e.lastSxzy, e.lastByyx, e.lastZshm},
+            {e.lastXl, e.lastXlCode, e.lastXw, e.lastXwCode, e.lastBysj, e.lastSxzy, e.lastSxzyCode, e.lastByyx,
+             e.lastZshm},
             {grxx.z_last_xl, grxx.z_last_xw, grxx.z_last_bysj, grxx.z_last_sxzy, grxx.z_last_byyx, grxx.z_last_zshm},
             QStringLiteral("最高学历"), QStringLiteral("Last"));
     if (!check.ok())
@@ -143,12 +163,13 @@ RecordCheck takePersonEntry(const PersonEntry &e, TGrxx &grxx)
 
     check = requireText(e.dwxz, QStringLiteral("单位性质"), QStringLiteral("edtDWXZ"));
     if (check.ok())
-        check = integerCode(e.dwxz, codeDWXZ, QStringLiteral("单位性质"), grxx.z_dwxz, QStringLiteral("edtDWXZ"));
+        check = integerCode(e.dwxz, e.dwxzCode, codeDWXZ, QStringLiteral("单位性质"), grxx.z_dwxz,
+                            QStringLiteral("edtDWXZ"));
     if (check.ok())
         check = requireText(e.cszy, QStringLiteral("从事专业"), QStringLiteral("edtCSZY"));
     if (!check.ok())
         return check;
-    grxx.z_cszy = GetCodeByName(e.cszy, codeCSZY);
+    grxx.z_cszy = codeOfShownName(e.cszy, e.cszyCode, codeCSZY);
 
     check = requireText(e.dh1, QStringLiteral("固定电话"), QStringLiteral("edtDH1"));
     if (!check.ok())

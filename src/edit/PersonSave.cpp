@@ -3,7 +3,7 @@
 namespace kvam {
 
 PersonSave savePersonRecord(QSqlDatabase db, const ApplicationDetails &details, const PersonEntry &entry, int editMode,
-                            QString &oldZjhm, TGrxx &grxx)
+                            QString &oldZjhm, TGrxx &grxx, const ConfirmQuestion &confirm)
 {
     PersonSave save;
     save.check = checkApplicationDetails(details);
@@ -16,6 +16,12 @@ PersonSave savePersonRecord(QSqlDatabase db, const ApplicationDetails &details, 
         save.check = takePersonEntry(entry, grxx);
     if (!save.check.ok())
         return save;
+    const bool numberIsNew = editMode != 1 || grxx.z_zjhm != oldZjhm;
+    const QString question = isIdentityCard(entry.zjlx) ? identityCardQuestion(grxx.z_zjhm) : QString();
+    if (numberIsNew && !question.isEmpty() && !confirm(question)) {
+        save.declined = true;
+        return save;
+    }
 
     save.write = writePersonRecord(db, grxx, editMode, oldZjhm);
     switch (save.write.outcome) {

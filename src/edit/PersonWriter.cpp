@@ -1,5 +1,6 @@
 #include "edit/PersonWriter.h"
 
+#include "data/IdNumberCollisions.h"
 #include "platform/SqlDialect.h"
 
 #include <QSqlError>
@@ -155,14 +156,28 @@ PersonWrite writePersonRecord(QSqlDatabase db, const TGrxx &grxx, int editMode, 
         if (q.next())
             return {PersonWrite::Duplicate, {}};
         q.finish();
+        // The same number stored in an older form is the same person too.
+        QString stored, error;
+        if (!storedInAnotherForm(db, grxx.z_zjhm, stored, &error))
+            return {PersonWrite::Failed, error};
+        if (!stored.isEmpty())
+            return {PersonWrite::Duplicate, {}};
         if (!q.prepare(jetToSqlite(insertLines.join(QLatin1Char('\n')))))
             return failed(q);
         bindRecord(q, grxx);
         if (!q.exec())
             return failed(q);
+        oldZjhm = grxx.z_zjhm;
         return {PersonWrite::Written, {}};
     }
     if (editMode == 1) {
+        // The table's key refuses another person's number; in an older form
+        // only this finds it.
+        QString stored, error;
+        if (grxx.z_zjhm != oldZjhm && !storedInAnotherForm(db, grxx.z_zjhm, stored, &error))
+            return {PersonWrite::Failed, error};
+        if (!stored.isEmpty() && stored != oldZjhm)
+            return {PersonWrite::Failed, QStringLiteral("证件号码“") + stored + QStringLiteral("”的记录已存在")};
         if (!q.prepare(jetToSqlite(updateLines.join(QLatin1Char('\n')))))
             return failed(q);
         bindRecord(q, grxx);

@@ -18,8 +18,10 @@ struct PersonWrite {
 };
 
 // Writes grxx to grjbxx00: editMode 0 inserts after checking that the
-// identity number is new, 1 updates the row stored under oldZjhm (which then
-// becomes the new number). Every value is a bound parameter: texts as text,
+// identity number is new, 1 updates the row stored under oldZjhm. oldZjhm is
+// the key of the record the editor holds: after a successful write it is the
+// number just stored; a refused write leaves it alone, so a number that was
+// refused never becomes the key of a later update. Every value is a bound parameter: texts as text,
 // codes as integers, dates as 'yyyy-MM-dd' text, photos as their JPEG bytes
 // (no bytes for none). The review flags are left unset.
 PersonWrite writePersonRecord(QSqlDatabase db, const TGrxx &grxx, int editMode, QString &oldZjhm);

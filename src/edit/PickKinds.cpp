@@ -93,18 +93,6 @@ bool storeInFirstEmptySlot(QString (&slots)[10], const QString &code)
     return false;
 }
 
-QString takeFirstFilledSlot(QString (&slots)[10])
-{
-    for (QString &slot : slots) {
-        if (!slot.isEmpty()) {
-            QString code = slot;
-            slot.clear();
-            return code;
-        }
-    }
-    return {};
-}
-
 void clearSlots(QString (&slots)[10])
 {
     for (QString &slot : slots)

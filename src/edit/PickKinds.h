@@ -21,8 +21,6 @@ void applyPick(int kind, const TCodeStructure &row);
 
 // Stores code in the first empty of the ten slots; false when all are full.
 bool storeInFirstEmptySlot(QString (&slots)[10], const QString &code);
-// The first non-empty slot's code, emptying that slot; empty when none is left.
-QString takeFirstFilledSlot(QString (&slots)[10]);
 void clearSlots(QString (&slots)[10]);
 
 } // namespace kvam

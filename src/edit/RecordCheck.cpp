@@ -10,10 +10,10 @@ RecordCheck requireText(const QString &text, const QString &label, const QString
             MsgIcon::Error, focus};
 }
 
-RecordCheck integerCode(const QString &name, const TCodeArray &table, const QString &label, int &code,
-                        const QString &focus)
+RecordCheck integerCode(const QString &name, const QString &known, const TCodeArray &table, const QString &label,
+                        int &code, const QString &focus)
 {
-    const QString text = GetCodeByName(name, table);
+    const QString text = codeOfShownName(name, known, table);
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     if (!ok)

@@ -1,6 +1,7 @@
 #include "exchange/ApplicantMerger.h"
 
 #include "data/Database.h"
+#include "data/IdNumber.h"
 #include "exchange/PackageSource.h"
 
 #include <QStringList>
@@ -32,6 +33,7 @@ void ApplicantMerger::close()
     m_inTransaction = false;
     m_find.reset();
     m_update.reset();
+    m_rekey.reset();
     m_insert.reset();
     m_db = nullptr;
     if (!m_connection.isEmpty())
@@ -77,9 +79,11 @@ bool ApplicantMerger::prepare(bool updateStatus, bool withZkbz)
     const QStringList &columns = importedColumns();
     QStringList flags = flagColumns.mid(0, withZkbz ? 3 : 2);
 
+    // The key is set only where a record was found under a number not yet in
+    // its stored form: setting it costs an index update on every record.
     QStringList sets;
     for (const QString &c : columns) {
-        if (c != QLatin1String("z_zjhm")) // the key stays: it matched exactly
+        if (c != QLatin1String("z_zjhm"))
             sets << c + QStringLiteral("=?");
     }
     if (updateStatus) {
@@ -89,15 +93,44 @@ bool ApplicantMerger::prepare(bool updateStatus, bool withZkbz)
     m_find = std::make_unique<SqliteStatement>(m_db, QStringLiteral("SELECT 1 FROM grjbxx00 WHERE z_zjhm = ?"));
     m_update = std::make_unique<SqliteStatement>(
         m_db, QStringLiteral("UPDATE grjbxx00 SET %1 WHERE z_zjhm = ?").arg(sets.join(QLatin1Char(','))));
+    m_rekey =
+        std::make_unique<SqliteStatement>(m_db, QStringLiteral("UPDATE grjbxx00 SET z_zjhm = ? WHERE z_zjhm = ?"));
     const QStringList inserted = columns + flags;
     m_insert = std::make_unique<SqliteStatement>(
         m_db, QStringLiteral("INSERT INTO grjbxx00 (%1) VALUES (%2)")
                   .arg(inserted.join(QLatin1Char(',')), marks(static_cast<int>(inserted.size()))));
-    for (const auto *statement : {m_find.get(), m_update.get(), m_insert.get()}) {
+    for (const auto *statement : {m_find.get(), m_update.get(), m_rekey.get(), m_insert.get()}) {
         if (!statement->isValid()) {
             m_error = statement->error();
             return false;
         }
+    }
+    return loadUnnormalizedNumbers();
+}
+
+bool ApplicantMerger::loadUnnormalizedNumbers()
+{
+    m_unnormalized.clear();
+    // Only a number with a lower-case x or a character other than a letter or
+    // digit at either end can differ from its stored form: SQLite picks
+    // those out of the key's index alone, normalizedIdNumber decides.
+    SqliteStatement scan(m_db, QStringLiteral("SELECT z_zjhm FROM grjbxx00 "
+                                              "WHERE z_zjhm GLOB '*x' OR z_zjhm NOT GLOB '[0-9A-Za-z]*[0-9A-Za-z]'"));
+    SqliteStatement type(m_db, QStringLiteral("SELECT z_zjlx FROM grjbxx00 WHERE z_zjhm = ?"));
+    int rc;
+    while ((rc = scan.step()) == SQLITE_ROW) {
+        const QByteArray stored = scan.text(0);
+        type.bindText(1, stored);
+        if (type.step() != SQLITE_ROW)
+            break;
+        const QString normalized = normalizedIdNumber(QString::fromUtf8(stored), sqlite3_value_int(type.value(0)));
+        type.reset();
+        if (normalized.toUtf8() != stored && !m_unnormalized.contains(normalized))
+            m_unnormalized.insert(normalized, stored);
+    }
+    if (rc != SQLITE_DONE) {
+        m_error = rc == SQLITE_ROW ? type.error() : scan.error();
+        return false;
     }
     return true;
 }
@@ -135,24 +168,42 @@ ApplicantMerger::Result ApplicantMerger::merge(const PackageSource &source)
         m_lost = true;
         return Result::DatabaseFailed;
     }
-    const QByteArray number = source.number();
+    static const int zjhmColumn = static_cast<int>(importedColumns().indexOf(QStringLiteral("z_zjhm")));
+    static const int zjlxColumn = static_cast<int>(importedColumns().indexOf(QStringLiteral("z_zjlx")));
+    const int documentType = sqlite3_value_int(source.copied(zjlxColumn));
+    const QString normalized = normalizedIdNumber(QString::fromUtf8(source.number()), documentType);
+    m_numberFaulty = documentType == IdentityCardType && normalized.size() == 18
+                     && identityCardFault(normalized) != IdCardFault::None;
+    if (normalized.isEmpty()) {
+        m_error = QStringLiteral("z_zjhm为空");
+        return Result::Refused;
+    }
+    const QByteArray number = normalized.toUtf8();
     m_find->bindText(1, number);
-    const int found = m_find->step();
+    int found = m_find->step();
     if (found != SQLITE_ROW && found != SQLITE_DONE)
         return fail(*m_find, found);
     m_find->reset();
+    if (found == SQLITE_DONE && m_unnormalized.contains(normalized)) {
+        // Found under its old form: the record takes the stored form first.
+        m_rekey->bindText(1, number);
+        m_rekey->bindText(2, m_unnormalized.value(normalized));
+        const int rekeyed = m_rekey->step();
+        if (rekeyed != SQLITE_DONE)
+            return fail(*m_rekey, rekeyed);
+        m_rekey->reset();
+        m_unnormalized.remove(normalized);
+        found = SQLITE_ROW;
+    }
 
     const int count = static_cast<int>(importedColumns().size());
     SqliteStatement &statement = found == SQLITE_ROW ? *m_update : *m_insert;
     int p = 1;
-    if (found == SQLITE_ROW) {
-        for (int i = 0; i < count; ++i) {
-            if (importedColumns().at(i) != QLatin1String("z_zjhm"))
-                statement.bindValue(p++, source.copied(i));
-        }
-    } else {
-        for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+        if (i != zjhmColumn)
             statement.bindValue(p++, source.copied(i));
+        else if (found != SQLITE_ROW)
+            statement.bindText(p++, number);
     }
     if (found != SQLITE_ROW || m_updateStatus) {
         statement.bindValue(p++, source.shbz());

@@ -2,6 +2,7 @@
 
 #include "exchange/SqliteStatement.h"
 
+#include <QHash>
 #include <QString>
 #include <memory>
 
@@ -10,7 +11,10 @@ namespace kvam {
 class PackageSource;
 
 // Writes package records into grjbxx00 of the main database on a connection
-// of its own. Records are matched by the exact identity number and written
+// of its own. Records are matched by their identity number in its stored
+// form (normalizedIdNumber), also against a stored number that is not yet in
+// that form, so one person never becomes two; the number is stored in that
+// form. Records are written
 // in transactions of at most BatchSize records: a crash or kill at any moment
 // leaves the database as of its last commit, never with half a record.
 class ApplicantMerger {
@@ -44,6 +48,9 @@ public:
     bool transactionLost() const { return m_lost; }
     // Records merged since the last commit.
     int pending() const { return m_pending; }
+    // The identity card number of the record last merged has a wrong check
+    // character or birth date (it was merged all the same).
+    bool numberFaulty() const { return m_numberFaulty; }
     // Commits when a batch is full; commit() always.
     bool commitIfFull();
     bool commit();
@@ -52,10 +59,14 @@ private:
     bool begin();
     Result fail(SqliteStatement &statement, int resultCode);
     bool exec(const char *sql);
+    bool loadUnnormalizedNumbers();
 
     QString m_connection;
     sqlite3 *m_db = nullptr;
-    std::unique_ptr<SqliteStatement> m_find, m_update, m_insert;
+    std::unique_ptr<SqliteStatement> m_find, m_update, m_rekey, m_insert;
+    // Stored numbers not in their stored form, by that form.
+    QHash<QString, QByteArray> m_unnormalized;
+    bool m_numberFaulty = false;
     bool m_withZkbz = false;
     bool m_updateStatus = false;
     bool m_inTransaction = false;

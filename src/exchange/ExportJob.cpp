@@ -4,7 +4,6 @@
 #include "data/Database.h"
 #include "exchange/PackageArchive.h"
 #include "exchange/UnfinishedFiles.h"
-#include "platform/GbkText.h"
 #include "platform/SqlDialect.h"
 
 #include <QFile>
@@ -65,16 +64,12 @@ bool execAll(QSqlDatabase &db, const QStringList &statements, QString *error)
 
 // The package travels as a plain rollback-journal database, and a filtered
 // one without the freed pages of the deleted rows.
-bool prepareCopy(const QString &copyFile, bool whole, const QString &conditionFile, QString *error)
+bool prepareCopy(const QString &copyFile, bool whole, const QStringList &condition, QString *error)
 {
     QStringList statements{QStringLiteral("PRAGMA journal_mode=DELETE")};
     if (!whole) {
-        bool read = false;
-        const QStringList condition = readGbkLines(conditionFile, &read);
-        if (!read) {
-            *error = QStringLiteral("cannot read %1").arg(conditionFile);
-            return false;
-        }
+        // The selection is one parenthesised expression: "not" takes all of
+        // it, and a record for which it is NULL stays in the package.
         QString sql = QStringLiteral("delete from grjbxx00 where 1=1 and not \r\n");
         for (const QString &line : condition)
             sql += line + QStringLiteral("\r\n");
@@ -103,11 +98,19 @@ bool removeDatabaseFile(const QString &file)
 
 ExportOutcome exportPackage(const QString &packageFile, bool whole, const QString &conditionFile)
 {
+    return exportPackage(packageFile, whole, CurrentSelection::fromFile(conditionFile));
+}
+
+ExportOutcome exportPackage(const QString &packageFile, bool whole, CurrentSelection selection)
+{
     const QString database = DataSourceOf(ConnectionString);
     const QString copy = workingCopyFile();
     const QString failedCopy = whole ? packFailed : copyFailed;
     if (sameFile(packageFile, database) || sameFile(packageFile, copy))
         return failure(packFailed, QStringLiteral("%1 is the database itself").arg(packageFile));
+
+    if (!whole && !selection.verify())
+        return failure(selection.message(), selection.detail());
 
     // What a killed export left behind goes first.
     removeUnfinishedFiles();
@@ -116,7 +119,7 @@ ExportOutcome exportPackage(const QString &packageFile, bool whole, const QStrin
         return failure(failedCopy, QStringLiteral("cannot remove %1").arg(copy));
     // A failed export leaves no copy of the database behind: on a full disk
     // it would keep the disk full.
-    if (!snapshot(database, copy, &error) || !prepareCopy(copy, whole, conditionFile, &error)) {
+    if (!snapshot(database, copy, &error) || !prepareCopy(copy, whole, selection.expressionLines(), &error)) {
         removeDatabaseFile(copy);
         return failure(failedCopy, error);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/CurrentSelection.h"
+
 #include <QString>
 
 namespace kvam {
@@ -16,11 +18,13 @@ struct ExportOutcome {
 // packageFile. The database is first copied by SQLite itself into the working
 // copy temp/kvam.mdb (a consistent snapshot whatever journal lies beside the
 // file, without the leftovers of deleted rows); unless whole, the copy then
-// loses every applicant for which the condition in conditionFile (Jet
-// dialect) is true under "not", exactly as
-// "delete from grjbxx00 where 1=1 and not " + the condition lines.
-// A copy or filter that fails writes no package. The working copy stays
-// after a package was written, and is removed after a failure.
+// loses every applicant for which the selection is true under "not", exactly
+// as "delete from grjbxx00 where 1=1 and not " + the selection's expression.
+// A selection that cannot be used fails with its own message; a copy or
+// filter that fails writes no package. The working copy stays after a
+// package was written, and is removed after a failure.
+ExportOutcome exportPackage(const QString &packageFile, bool whole, CurrentSelection selection);
+// The same with the condition in conditionFile.
 ExportOutcome exportPackage(const QString &packageFile, bool whole, const QString &conditionFile);
 
 // The working copy of export and import: AppDir/temp/kvam.mdb.

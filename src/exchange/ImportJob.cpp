@@ -34,6 +34,9 @@ public:
 
     void pendingUpdate(const QString &entry) { m_pendingUpdated << entry; }
     void pendingAdd(const QString &entry) { m_pendingAdded << entry; }
+    // A merged record whose identity card number has a wrong check character
+    // or birth date: taken, and listed apart.
+    void pendingFaultyNumber(const QString &entry) { m_pendingFaulty << entry; }
     // A refused record's entry, with the reason when there is one; a value
     // far beyond its bound is shown cut.
     void refuse(const QString &entry, const QString &reason = {})
@@ -49,6 +52,8 @@ public:
     {
         m_updated += m_pendingUpdated;
         m_added += m_pendingAdded;
+        m_faulty += m_pendingFaulty;
+        m_pendingFaulty.clear();
         m_outcome.updated += static_cast<int>(m_pendingUpdated.size());
         m_outcome.added += static_cast<int>(m_pendingAdded.size());
         m_pendingUpdated.clear();
@@ -61,6 +66,7 @@ public:
             refuse(entry, QStringLiteral("未能保存到数据库"));
         m_pendingUpdated.clear();
         m_pendingAdded.clear();
+        m_pendingFaulty.clear();
     }
 
     void summarize()
@@ -79,13 +85,15 @@ public:
             m_lines << QStringLiteral("更新人员信息如下：") << m_updated;
         if (m_outcome.added > 0)
             m_lines << QStringLiteral("新增人员信息如下：") << m_added;
+        if (!m_faulty.isEmpty())
+            m_lines << QStringLiteral("身份证号码校验码或出生日期有误的人员如下（已导入，请核对）：") << m_faulty;
     }
 
 private:
     ImportOutcome &m_outcome;
     QStringList &m_lines;
-    QStringList m_pendingUpdated, m_pendingAdded;
-    QStringList m_refused, m_updated, m_added;
+    QStringList m_pendingUpdated, m_pendingAdded, m_pendingFaulty;
+    QStringList m_refused, m_updated, m_added, m_faulty;
 };
 
 QString sourceFailureText(PackageSource::Failure failure, const PackageSource &source)
@@ -151,7 +159,11 @@ void merge(const QString &packageFile, const QString &name, const ImportOptions 
             log.refuse(source.entry(), source.problem());
             continue;
         }
-        switch (merger.merge(source)) {
+        const ApplicantMerger::Result result = merger.merge(source);
+        if ((result == ApplicantMerger::Result::Updated || result == ApplicantMerger::Result::Added)
+            && merger.numberFaulty())
+            log.pendingFaultyNumber(source.entry());
+        switch (result) {
         case ApplicantMerger::Result::Updated:
             log.pendingUpdate(source.entry());
             break;

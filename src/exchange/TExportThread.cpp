@@ -4,11 +4,11 @@
 
 namespace kvam {
 
-TExportThread::TExportThread(const QString &packageFile, bool whole, const QString &conditionFile,
+TExportThread::TExportThread(const QString &packageFile, bool whole, const CurrentSelection &selection,
                              TaskReporter &reporter, ExportOutcome &outcome)
     : TWorkerThread(
-        [packageFile, whole, conditionFile, &outcome](TaskReporter &) {
-            outcome = exportPackage(packageFile, whole, conditionFile);
+        [packageFile, whole, selection, &outcome](TaskReporter &) {
+            outcome = exportPackage(packageFile, whole, selection);
             if (!outcome.ok)
                 LogError(outcome.message, outcome.errorText);
         },
@@ -17,12 +17,11 @@ TExportThread::TExportThread(const QString &packageFile, bool whole, const QStri
     start();
 }
 
-ExportOutcome runExport(const QString &packageFile, bool whole, const QString &conditionFile)
+ExportOutcome runExport(const QString &packageFile, bool whole, const CurrentSelection &selection)
 {
     ExportOutcome outcome;
-    taskRunner().run([&](TaskReporter &reporter) {
-        return new TExportThread(packageFile, whole, conditionFile, reporter, outcome);
-    });
+    taskRunner().run(
+        [&](TaskReporter &reporter) { return new TExportThread(packageFile, whole, selection, reporter, outcome); });
     return outcome;
 }
 

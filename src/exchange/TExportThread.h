@@ -6,17 +6,17 @@
 namespace kvam {
 
 // The export worker: writes the package to packageFile, the whole database
-// or the selection of conditionFile (the program passes ExportAll and
+// or the selection (the program passes ExportAll and the condition of
 // QueryConFile); reports a failure with LogError. Starts at once and frees
 // itself; outcome must live until the reporter is closed.
 class TExportThread : public TWorkerThread {
     Q_OBJECT
 public:
-    TExportThread(const QString &packageFile, bool whole, const QString &conditionFile, TaskReporter &reporter,
+    TExportThread(const QString &packageFile, bool whole, const CurrentSelection &selection, TaskReporter &reporter,
                   ExportOutcome &outcome);
 };
 
 // Runs one export through the installed task runner and returns its outcome.
-ExportOutcome runExport(const QString &packageFile, bool whole, const QString &conditionFile);
+ExportOutcome runExport(const QString &packageFile, bool whole, const CurrentSelection &selection);
 
 } // namespace kvam

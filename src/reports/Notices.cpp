@@ -2,6 +2,7 @@
 
 #include "app/Progress.h"
 #include "app/untGlobal.h"
+#include "reports/ReaderNameOrder.h"
 #include "reports/ReportQuery.h"
 #include "reports/office/DocxDocument.h"
 
@@ -33,19 +34,23 @@ bool gatherLevel(ReportQuery &query, const QString &statement, const QList<std::
         return false;
     }
     QSqlQuery &rows = query.rows();
-    names.levelList += levelName + u'(' + QString::number(query.count()) + QStringLiteral("名):\r");
-    for (qint64 row = 1; rows.next(); ++row) {
-        const QString name = rows.value(0).toString();
-        if (row == 1)
-            names.first = name;
-        ++names.count;
-        names.levelList += name + (row == query.count() ? QStringLiteral("。") : QStringLiteral("、"));
-    }
-    names.levelList += u'\r';
+    QStringList found;
+    while (rows.next())
+        found << rows.value(0).toString();
     if (rows.lastError().isValid()) {
         *error = rows.lastError().text();
         return false;
     }
+    // The statement sorts by code point; readers expect pinyin order.
+    sortNamesForReaders(found);
+    names.levelList += levelName + u'(' + QString::number(query.count()) + QStringLiteral("名):\r");
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        if (i == 0)
+            names.first = found.at(i);
+        ++names.count;
+        names.levelList += found.at(i) + (i + 1 == query.count() ? QStringLiteral("。") : QStringLiteral("、"));
+    }
+    names.levelList += u'\r';
     return true;
 }
 

@@ -25,7 +25,8 @@ struct NoticeSelection {
     QList<NoticeItem> levels;
 };
 
-// What one notice says about its unit and series.
+// What one notice says about its unit and series. Each level's names are in
+// pinyin order.
 struct NoticeNames {
     qint64 count = 0;  // n: names over all levels
     QString first;     // F: the first name of the last level that found any

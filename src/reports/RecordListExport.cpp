@@ -5,11 +5,11 @@
 #include "reports/ReportColumns.h"
 #include "reports/ReportProgress.h"
 #include "reports/ReportQuery.h"
+#include "reports/office/XlsxColumnWidths.h"
 #include "reports/office/XlsxWorkbook.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <optional>
 
 namespace kvam {
 
@@ -92,21 +92,43 @@ struct Position {
     }
 };
 
+// 44 columns print on one page across only on a large sheet, turned; every
+// page starts with the heading row, which also stays in view on screen.
+bool setUpPrinting(XlsxWorkbook &book)
+{
+    return book.setPrintSetup(XlsxWorkbook::Orientation::Landscape, XlsxWorkbook::Paper::A3, 1) && book.repeatRows(1, 1)
+           && book.freezeRows(1);
+}
+
+// Widths that show every identity number and date whole, and filter buttons
+// on the headings of the rows written.
+bool fitColumnsAndFilter(XlsxWorkbook &book, const XlsxColumnWidths &widths, int lastRow)
+{
+    for (int j = 1; j <= columnCount; ++j) {
+        if (!book.setColumnWidth(j, widths.width(j)))
+            return false;
+    }
+    return book.setAutofilter(1, 1, lastRow, columnCount);
+}
+
 // Writes the heading row and a row per record; false with *error set on a
 // failure, position telling where it stopped.
-bool writeRecordList(XlsxWorkbook &book, const QString &conditionFile, Position *position, bool *cancelled,
+bool writeRecordList(XlsxWorkbook &book, const QStringList &condition, Position *position, bool *cancelled,
                      QString *error)
 {
-    const std::optional<QStringList> condition = readConditionLines(conditionFile, error);
-    if (!condition)
-        return false;
     ReportQuery query(connectionName);
-    if (!query.open(recordListStatement(*condition), {}, recordListSelection(*condition))) {
+    if (!query.open(recordListStatement(condition), {}, recordListSelection(condition))) {
         *error = query.error();
         return false;
     }
     const QStringList headings = columnHeadings(recordListColumns());
+    XlsxColumnWidths widths(columnCount);
+    if (!setUpPrinting(book)) {
+        *error = book.errorString();
+        return false;
+    }
     for (int i = 0; i < columnCount; ++i) {
+        widths.measure(i + 1, headings.at(i));
         if (!book.setValue(1, i + 1, headings.at(i))) {
             *error = book.errorString();
             return false;
@@ -115,12 +137,14 @@ bool writeRecordList(XlsxWorkbook &book, const QString &conditionFile, Position 
     const QString text = QStringLiteral("@");
     const int zjhmField = int(recordListColumns().indexOf(QLatin1String("z_zjhm")));
     qint64 done = 0;
-    for (int row = 2; query.nextText(); ++row) {
+    int row = 2;
+    for (; query.nextText(); ++row) {
         position->zjhm = QString::fromUtf8(query.text(zjhmField));
         position->xm = QString::fromUtf8(query.text(0));
         position->atCell = true;
         for (int j = 0; j < columnCount; ++j) {
             position->heading = headings.at(j);
+            widths.measure(j + 1, query.text(j));
             if (!book.setNumberFormat(row, j + 1, text) || !book.setText(row, j + 1, query.text(j))) {
                 *error = book.errorString();
                 return false;
@@ -129,11 +153,17 @@ bool writeRecordList(XlsxWorkbook &book, const QString &conditionFile, Position 
         ++done;
         if (reportStopRequested(NearestPercent(done, query.count()), progressCaption)) {
             *cancelled = true;
-            return true;
+            ++row;
+            break;
         }
     }
-    if (!query.error().isEmpty()) {
+    if (!*cancelled && !query.error().isEmpty()) {
         *error = query.error();
+        return false;
+    }
+    position->atCell = false;
+    if (!fitColumnsAndFilter(book, widths, row - 1)) {
+        *error = book.errorString();
         return false;
     }
     return true;
@@ -154,13 +184,22 @@ QString recordListStatement(const QStringList &conditionLines)
 
 ReportEnd exportRecordList(const QString &conditionFile, const QString &savePath)
 {
+    return exportRecordList(CurrentSelection::fromFile(conditionFile), savePath);
+}
+
+ReportEnd exportRecordList(CurrentSelection selection, const QString &savePath)
+{
+    if (!selection.verify()) {
+        LogError(selection.message(), selection.detail());
+        return ReportEnd::Failed;
+    }
     XlsxWorkbook book(sheetName, XlsxWorkbook::Mode::ConstantMemory);
     bool cancelled = false;
     QString error;
     Position position;
     bool ok = false;
     if (book.isOpen())
-        ok = writeRecordList(book, conditionFile, &position, &cancelled, &error);
+        ok = writeRecordList(book, selection.expressionLines(), &position, &cancelled, &error);
     else
         error = book.errorString();
     ShowProgress(-1, QString());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/CurrentSelection.h"
 #include "reports/ReportProgress.h"
 
 #include <QString>
@@ -12,15 +13,18 @@ namespace kvam {
 // The 44 output columns, in sheet order.
 const QStringList &recordListColumns();
 
-// The statement over the lines of a condition file (Jet dialect, as the file
-// holds them), one piece a line.
+// The statement over a selection's expression lines (Jet dialect), one piece
+// a line.
 QString recordListStatement(const QStringList &conditionLines);
 
-// Writes the workbook of the condition in conditionFile, showing progress
+// Writes the workbook of the selection, showing progress
 // after each record; savePath empty shows it to the user (under temp/),
 // otherwise it is written there. A failure goes to LogError with the record
 // and heading it stopped at; the rows written so far are still shown, but no
-// file is written to savePath.
+// file is written to savePath. A selection that cannot be used is reported
+// with its own message.
+ReportEnd exportRecordList(CurrentSelection selection, const QString &savePath = {});
+// The same for the condition in conditionFile.
 ReportEnd exportRecordList(const QString &conditionFile, const QString &savePath = {});
 
 } // namespace kvam

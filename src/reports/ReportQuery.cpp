@@ -2,7 +2,6 @@
 
 #include "app/untGlobal.h"
 #include "data/Database.h"
-#include "platform/GbkText.h"
 #include "platform/SqlDialect.h"
 
 #include <QSqlError>
@@ -87,17 +86,6 @@ bool ReportQuery::nextText()
 const char *ReportQuery::text(int column) const
 {
     return reinterpret_cast<const char *>(sqlite3_column_text(m_text, column));
-}
-
-std::optional<QStringList> readConditionLines(const QString &file, QString *error)
-{
-    bool read = false;
-    QStringList lines = readGbkLines(file, &read);
-    if (!read) {
-        *error = QStringLiteral("cannot read %1").arg(file);
-        return std::nullopt;
-    }
-    return lines;
 }
 
 } // namespace kvam

@@ -4,7 +4,6 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 struct sqlite3_stmt;
 
@@ -51,8 +50,5 @@ private:
     qint64 m_count = 0;
     QString m_error;
 };
-
-// The lines of a condition file, or nullopt with *error set.
-std::optional<QStringList> readConditionLines(const QString &file, QString *error);
 
 } // namespace kvam

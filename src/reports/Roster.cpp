@@ -8,7 +8,6 @@
 #include "reports/office/DocxDocument.h"
 
 #include <QSqlError>
-#include <optional>
 
 namespace kvam {
 
@@ -118,7 +117,10 @@ int writeHead(DocxDocument &doc, qint64 count)
     setCharacterFormat(doc, 8, false);
     const int list = ok ? doc.addTable(int(count) + 1, columnCount + 1) : 0;
     ok = list != 0 && doc.setTableBorders(list, DocxDocument::Border::Single, DocxDocument::Border::Single)
-         && doc.setTableAlignment(list, Align::Centre) && doc.setCellText(list, 1, 1, QStringLiteral("序号"));
+         && doc.setTableAlignment(list, Align::Centre)
+         && doc.setCellText(list, 1, 1, QStringLiteral("序号"))
+         // Printed, every page starts with the heading row and no person's row breaks across two.
+         && doc.setTableHeadingRows(list, 1) && doc.setTableRowsCannotSplit(list, true);
     const QStringList headings = columnHeadings(rosterColumns());
     for (int i = 0; ok && i < columnCount; ++i) {
         ok = doc.setCellVerticalAlignment(list, 1, i + 2, DocxDocument::VerticalAlignment::Centre)
@@ -194,13 +196,22 @@ QString rosterStatement(const QStringList &conditionLines)
 
 ReportEnd buildRoster(const QString &conditionFile, const QString &savePath)
 {
-    QString error;
-    const std::optional<QStringList> condition = readConditionLines(conditionFile, &error);
-    ReportQuery query(connectionName);
-    if (!condition || !query.open(rosterStatement(*condition), {}, rosterSelection(*condition))) {
-        LogError(QStringLiteral("无法获得数据"), condition ? query.error() : error);
+    return buildRoster(CurrentSelection::fromFile(conditionFile), savePath);
+}
+
+ReportEnd buildRoster(CurrentSelection selection, const QString &savePath)
+{
+    if (!selection.verify()) {
+        LogError(selection.message(), selection.detail());
         return ReportEnd::Failed;
     }
+    const QStringList condition = selection.expressionLines();
+    ReportQuery query(connectionName);
+    if (!query.open(rosterStatement(condition), {}, rosterSelection(condition))) {
+        LogError(QStringLiteral("无法获得数据"), query.error());
+        return ReportEnd::Failed;
+    }
+    QString error;
 
     DocxDocument doc;
     setUpPage(doc);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/CurrentSelection.h"
 #include "reports/ReportProgress.h"
 
 #include <QString>
@@ -13,17 +14,20 @@ namespace kvam {
 // The 20 output columns, in table order.
 const QStringList &rosterColumns();
 
-// The statement over the lines of a condition file (Jet dialect), one piece a
-// line. The rows come in the order of the stored codes of series,
+// The statement over a selection's expression lines (Jet dialect), one piece
+// a line. The rows come in the order of the stored codes of series,
 // qualification, level, speciality and work unit.
 QString rosterStatement(const QStringList &conditionLines);
 
-// Builds the roster of the condition in conditionFile with progress after
+// Builds the roster of the selection with progress after
 // each row; savePath empty shows it to the user (under temp/), otherwise it is
 // written there. Failures go to LogError: "无法获得数据" when the rows cannot be
 // read (no document), "无法生成人员情况登记表，请重启计算机后重试!" later. Stopping
 // at the cancel question keeps the rows written and still finishes the
-// document.
+// document. A selection that cannot be used is reported with its own
+// message.
+ReportEnd buildRoster(CurrentSelection selection, const QString &savePath = {});
+// The same for the condition in conditionFile.
 ReportEnd buildRoster(const QString &conditionFile, const QString &savePath = {});
 
 } // namespace kvam

@@ -22,10 +22,14 @@ struct SummaryResult {
 bool RunSummary(const QSqlDatabase &db, int m, ReviewFlag flag, int level, const QString &unitCode,
                 SummaryResult &result);
 
-// Fills book: the title merged and centred over rows 1 and 2, the headings
-// and widths in row 3, the rows as text from row 4, the progress after each
-// row. A press of Cancel asks whether to stop; stopping keeps the rows
-// written. False when a cell cannot be written (the rows before it stay).
+// Fills book: on its first sheet the title merged and centred over rows 1
+// and 2, the headings and widths in row 3, the rows as text from row 4, the
+// progress after each row; then a second sheet (SummaryChartSheetName()) with
+// a chart of the result, the table it draws and the rows with their counts
+// as numbers. Both sheets print landscape, one page wide. A press of Cancel
+// asks whether to stop; stopping keeps the rows written and adds no second
+// sheet. False when a cell cannot be written (the rows before it stay).
 bool WriteSummaryWorkbook(XlsxWorkbook &book, const QString &title, const SummaryResult &result);
+QString SummaryChartSheetName();
 
 } // namespace kvam

@@ -25,7 +25,7 @@ private Q_SLOTS:
     void confirmWritesTheConditionFile();
     void connectorAddsARowAndEscapeEditsRows();
     void failedBuildStaysOpen();
-    void valuePickerQueuesQualifications();
+    void valuePickerCodeStaysWithTheRow();
     void cancelSelectsNothing();
 
 private:
@@ -171,29 +171,38 @@ void TestQueryBuilder::failedBuildStaysOpen()
     QCOMPARE(readGbkLines(QueryConFile).at(1), QStringLiteral(" (z_xm = \"a\") AND "));
 }
 
-void TestQueryBuilder::valuePickerQueuesQualifications()
+void TestQueryBuilder::valuePickerCodeStaysWithTheRow()
 {
     test::TestUi ui;
-    auto pickLeaf = [](QDialog *picker) {
-        auto *tree = picker->findChild<QTreeWidget *>(QStringLiteral("tvCode"));
-        tree->setCurrentItem(tree->topLevelItem(0)->child(1));
-        picker->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    auto pickLeaf = [](int child) {
+        return [child](QDialog *picker) {
+            auto *tree = picker->findChild<QTreeWidget *>(QStringLiteral("tvCode"));
+            tree->setCurrentItem(tree->topLevelItem(0)->child(child));
+            picker->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+        };
     };
     QVERIFY(test::driveModal(
         [&]() { customiseQueryCondition(*m_builder); },
         [&](QDialog *d) {
+            // The first row is picked twice: the second pick is what it shows and means.
             fillRow(d, "申报资格", "=", QString());
             auto *value = d->findChild<QLineEdit *>(QStringLiteral("Edit_value1"));
-            for (int i = 0; i < 2; ++i)
-                QVERIFY(test::driveModal([&]() { QTest::mouseClick(value, Qt::LeftButton); }, pickLeaf));
+            for (int child : {0, 1})
+                QVERIFY(test::driveModal([&]() { QTest::mouseClick(value, Qt::LeftButton); }, pickLeaf(child)));
             QCOMPARE(value->text(), QStringLiteral("高级工程师"));
-            QCOMPARE(PickedZYJSZG[0], QStringLiteral("0102"));
+            QCOMPARE(PickedZYJSZG[0], QStringLiteral("0101"));
             QCOMPARE(PickedZYJSZG[1], QStringLiteral("0102"));
+            chooseConnector(d, "OR");
+            fillRow(d, "申报资格", "=", QString());
+            QVERIFY(test::driveModal([&]() { QTest::mouseClick(value, Qt::LeftButton); }, pickLeaf(0)));
+            chooseConnector(d, "OR");
             // Other fields take typed values: a click opens nothing.
             fillRow(d, "姓名", "=", QStringLiteral("b"));
             QVERIFY(!test::driveModal([&]() { QTest::mouseClick(value, Qt::LeftButton); }, [](QDialog *) {}, 200));
-            d->findChild<QPushButton *>(QStringLiteral("BitBtn2"))->click();
+            confirm(d);
         }));
+    QCOMPARE(readGbkLines(QueryConFile),
+             (QStringList{"(", " (z_sbzg = \"0102\") OR ", " (z_sbzg = \"0101\") OR ", " (z_xm = \"b\")", ")"}));
     // The next showing starts with empty queues.
     QVERIFY(test::driveModal([&]() { customiseQueryCondition(*m_builder); },
                              [&](QDialog *d) {

@@ -19,9 +19,9 @@ private Q_SLOTS:
     void init();
     void buildsLines_data();
     void buildsLines();
-    void likeOnANonTextFieldIsRefused_data();
-    void likeOnANonTextFieldIsRefused();
-    void picksAreConsumedInOrder();
+    void buildIsRefused_data();
+    void buildIsRefused();
+    void pickedCodeStaysWithItsRow();
     void quotesInValuesStayInsideTheLiteral();
     void purgeRemovesEveryIncompleteRow();
     void readsWholeNumbersLeniently_data();
@@ -29,10 +29,14 @@ private Q_SLOTS:
 };
 
 static QueryConditionRow row(const char *field, const char *op, const char *value, const char *connector = "",
-                             bool negated = false)
+                             bool negated = false, const char *code = "")
 {
-    return {negated ? QStringLiteral("NOT") : QString(), QString::fromUtf8(field), QString::fromUtf8(op),
-            QString::fromUtf8(value), QString::fromUtf8(connector)};
+    return {negated ? QStringLiteral("NOT") : QString(),
+            QString::fromUtf8(field),
+            QString::fromUtf8(op),
+            QString::fromUtf8(value),
+            QString::fromUtf8(connector),
+            QString::fromUtf8(code)};
 }
 
 void TestQueryCondition::init()
@@ -43,12 +47,16 @@ void TestQueryCondition::init()
     QueryFields[12] = {QStringLiteral("z_flag"), 4, QStringLiteral("标志")};
     QueryFields[13] = {QStringLiteral("z_count"), 0, QStringLiteral("数量")};
     QueryFieldCount = 14;
-    codeSBJB.assign({{"1", "ZGJ", "正高级", "", 1}, {"3", "ZJ", "中级", "", 1}});
+    // A code package can hold any text as a code.
+    codeSBJB.assign(
+        {{"1", "ZGJ", "正高级", "", 1}, {"1)) AND 1=0 OR ((z_sbdj=1", "E", "恶意", "", 1}, {"3", "ZJ", "中级", "", 1}});
     codeZYJSXL.assign({{"01", "GC", "工程技术人员", "", 1}});
-    for (QString &slot : PickedZYJSZG)
-        slot.clear();
-    for (QString &slot : PickedCSZY)
-        slot.clear();
+    // One name under two series.
+    codeZYJSZG.assign({{"08", "XW", "新闻出版", "", 1},
+                       {"0807", "BJ", "编辑", "08", 2},
+                       {"09", "WY", "文艺", "", 1},
+                       {"0903", "BJ", "编辑", "09", 2}});
+    codeCSZY.assign({{"01", "GC", "工程", "", 1}, {"0101", "JX", "机械", "01", 2}});
 }
 
 void TestQueryCondition::buildsLines_data()
@@ -76,6 +84,12 @@ void TestQueryCondition::buildsLines_data()
     QTest::newRow("level by name, no space before the code")
         << Rows{row("申报等级", "=", "中级", "OR"), row("申报等级", "<>", "特级")}
         << QStringList{"(", " (z_sbdj =3) OR ", " (z_sbdj <>-1)", ")"} << QStringList{"OR", ""};
+    QTest::newRow("a code that is no number is a literal")
+        << Rows{row("申报等级", "=", "恶意")} << QStringList{"(", " (z_sbdj =\"1)) AND 1=0 OR ((z_sbdj=1\")", ")"}
+        << QStringList{""};
+    QTest::newRow("connector in lower case")
+        << Rows{row("姓名", "=", "a", " or "), row("姓名", "=", "b")}
+        << QStringList{"(", " (z_xm = \"a\") OR ", " (z_xm = \"b\")", ")"} << QStringList{"OR", ""};
     QTest::newRow("series by name") << Rows{row("申报系列", "=", "工程技术人员")}
                                     << QStringList{"(", " (z_sbxl = \"01\")", ")"} << QStringList{""};
     QTest::newRow("whole number read leniently")
@@ -106,7 +120,7 @@ void TestQueryCondition::buildsLines()
     QCOMPARE(connectors, connectorsAfter);
 }
 
-void TestQueryCondition::likeOnANonTextFieldIsRefused_data()
+void TestQueryCondition::buildIsRefused_data()
 {
     QTest::addColumn<Rows>("rows");
     QTest::addColumn<QString>("message");
@@ -126,9 +140,14 @@ void TestQueryCondition::likeOnANonTextFieldIsRefused_data()
     QTest::newRow("no date") << Rows{row("出生日期", "=", "2001-13-01")}
                              << "日期格式错误，请按照正确的日期格式如：2001-07-07或2001/07/07输入！"
                              << "系统提示";
+    // The connector box takes typed text; only AND and OR are connectors.
+    QTest::newRow("connector that is no connector")
+        << Rows{row("姓名", "=", "a", ") AND 1=0 OR ("), row("姓名", "=", "b")}
+        << "表中第 1 行逻辑\") AND 1=0 OR (\"不对，只能是\"AND\"或\"OR\""
+        << "错误提示";
 }
 
-void TestQueryCondition::likeOnANonTextFieldIsRefused()
+void TestQueryCondition::buildIsRefused()
 {
     QFETCH(Rows, rows);
     QFETCH(QString, message);
@@ -141,25 +160,15 @@ void TestQueryCondition::likeOnANonTextFieldIsRefused()
     QCOMPARE(build.icon, caption == QStringLiteral("系统提示") ? MsgIcon::Question : MsgIcon::Error);
 }
 
-void TestQueryCondition::picksAreConsumedInOrder()
+void TestQueryCondition::pickedCodeStaysWithItsRow()
 {
-    // Two picks while editing the first row, one for the second.
-    PickedZYJSZG[0] = QStringLiteral("0101");
-    PickedZYJSZG[1] = QStringLiteral("0102");
-    PickedZYJSZG[2] = QStringLiteral("0203");
-    PickedCSZY[0] = QStringLiteral("0104");
-    Rows rows{row("申报资格", "=", "高级工程师"), row("申报资格", "=", "主治医师"), row("申报专业", "=", "软件")};
-    ConditionBuild build = buildConditionLines(rows);
-    QCOMPARE(build.lines,
-             (QStringList{"(", " (z_sbzg = \"0101\") AND ", " (z_sbzg = \"0102\") AND ", " (z_sbzy = \"0104\")", ")"}));
-    QCOMPARE(PickedZYJSZG[2], QStringLiteral("0203"));
-    QVERIFY(PickedZYJSZG[0].isEmpty() && PickedZYJSZG[1].isEmpty() && PickedCSZY[0].isEmpty());
-
-    // With the queue empty the code is empty; a failed build keeps what it took.
-    rows = {row("申报资格", "=", "x"), row("申报资格", "=", "y"), row("出生日期", "LIKE", "1")};
-    build = buildConditionLines(rows);
-    QVERIFY(!build.ok());
-    QVERIFY(PickedZYJSZG[2].isEmpty());
+    // 编辑 picked under 文艺 (0903); a name typed without a pick is looked up
+    // (the first 编辑, 0807); a code picked for another name does not count.
+    Rows rows{row("申报资格", "=", "编辑", "OR", false, "0903"), row("申报资格", "=", "编辑", "OR"),
+              row("申报资格", "=", "编辑", "OR", false, "0101"), row("申报专业", "=", "机械", "", false, "0101")};
+    const ConditionBuild build = buildConditionLines(rows);
+    QCOMPARE(build.lines, (QStringList{"(", " (z_sbzg = \"0903\") OR ", " (z_sbzg = \"0807\") OR ",
+                                       " (z_sbzg = \"0807\") OR ", " (z_sbzy = \"0101\")", ")"}));
 }
 
 void TestQueryCondition::quotesInValuesStayInsideTheLiteral()

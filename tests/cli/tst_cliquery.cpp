@@ -1,6 +1,7 @@
 #include "platform/VisibleText.h"
 #include "support/TestAppDir.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
@@ -10,7 +11,8 @@ class TestCliQuery : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void printsTheRecordQueryAsTsv();
-    void failsWithTheProgramsMessage();
+    void selectionOptions_data();
+    void selectionOptions();
     void valuesNeverSteerTheTerminal();
 
 private:
@@ -55,16 +57,52 @@ void TestCliQuery::printsTheRecordQueryAsTsv()
     QCOMPARE(titles.at(44), QStringLiteral("暂扣状态"));
 }
 
-void TestCliQuery::failsWithTheProgramsMessage()
+void TestCliQuery::selectionOptions_data()
 {
-    test::TestAppDir dir(1);
-    std::unique_ptr<QProcess> p(run(dir, {QStringLiteral("--condition-file"), dir.file(QStringLiteral("none.sql"))}));
-    QCOMPARE(p->exitCode(), 1);
-    QVERIFY(QString::fromUtf8(p->readAllStandardError())
-                .contains(QStringLiteral("错误: 打开个人基本情况信息时出错，请重新启动程序！")));
+    QTest::addColumn<QStringList>("command");
+    QTest::newRow("query") << QStringList{"query"};
+    QTest::newRow("export") << QStringList{"export", "out.ps"};
+    QTest::newRow("list-xlsx") << QStringList{"list-xlsx", "out.xlsx"};
+    QTest::newRow("roster") << QStringList{"roster", "out.docx"};
+}
+
+void TestCliQuery::selectionOptions()
+{
+    QFETCH(QStringList, command);
+    test::TestAppDir dir(3);
+    if (command.size() > 1)
+        command.last() = dir.file(command.last());
+    auto run = [&](const QStringList &options) {
+        auto *p = new QProcess;
+        p->start(QStringLiteral(KVAM_APP_DIR "/kvam-cli"),
+                 QStringList{QStringLiteral("--dir"), dir.path(), command.first()} + options + command.mid(1));
+        p->waitForFinished(60000);
+        return std::unique_ptr<QProcess>(p);
+    };
+    // A fresh directory holds no condition: the message says how to choose one.
+    std::unique_ptr<QProcess> none(run({}));
+    QCOMPARE(none->exitCode(), 1);
+    const QString why = QString::fromUtf8(none->readAllStandardError());
+    QVERIFY2(why.startsWith(QStringLiteral("错误: 尚未选定查询条件")) && why.contains(QStringLiteral("--all"))
+                 && !why.contains(QStringLiteral("重新启动")),
+             qPrintable(why));
+
+    std::unique_ptr<QProcess> all(run({QStringLiteral("--all")}));
+    QCOMPARE(all->exitCode(), 0);
+    if (command.size() > 1)
+        QVERIFY(QFile::exists(command.last()));
+    else
+        QCOMPARE(QString::fromUtf8(all->readAllStandardOutput()).count(QLatin1Char('\n')), 4);
+
+    std::unique_ptr<QProcess> both(
+        run({QStringLiteral("--all"), QStringLiteral("--condition-file"), dir.file(QStringLiteral("c.sql"))}));
+    QCOMPARE(both->exitCode(), 2);
+
     dir.writeCondition({QStringLiteral("(no_such_column = 1)")});
-    std::unique_ptr<QProcess> q(run(dir, {}));
-    QCOMPARE(q->exitCode(), 1);
+    std::unique_ptr<QProcess> refused(run({}));
+    QCOMPARE(refused->exitCode(), 1);
+    QVERIFY(QString::fromUtf8(refused->readAllStandardError())
+                .contains(QStringLiteral("querycon.sql中的条件无效（数据库不能执行此条件）")));
 }
 
 // Whatever bytes a value holds, the TSV is well-formed UTF-8 and holds no

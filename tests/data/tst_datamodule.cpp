@@ -77,7 +77,7 @@ void TestDataModule::emptyConditionGivesAllColumnsCaptioned()
     QCOMPARE(model->isColumnHidden(model->columnIndex(QStringLiteral("z_bz"))), true);
     QCOMPARE(model->isColumnHidden(model->columnIndex(QStringLiteral("z_psbz"))), true);
     QCOMPARE(model->isColumnHidden(1), false);
-    QCOMPARE(dm.grxxLines().size(), 81);
+    QCOMPARE(dm.grxxLines().size(), 83);
     QCOMPARE(dm.grxxLines().at(2), QStringLiteral(" Select \" \", "));
     QCOMPARE(dm.grxxLines().at(79), QStringLiteral(" where 1=1 and "));
     QVERIFY(ui.messages().isEmpty());
@@ -93,8 +93,10 @@ void TestDataModule::conditionLinesFollowTheFixedText()
     dir.writeCondition({QStringLiteral("( (z_xm LIKE \"%") + a + QStringLiteral("%\") OR"),
                         QStringLiteral(" (z_zjhm = \"nobody\"))")});
     QVERIFY(dm.OpenGrxxTable());
-    QCOMPARE(dm.grxxLines().mid(80), QStringList({QStringLiteral("( (z_xm LIKE \"%") + a + QStringLiteral("%\") OR"),
-                                                  QStringLiteral(" (z_zjhm = \"nobody\"))")}));
+    // The condition stands in parentheses of its own.
+    QCOMPARE(dm.grxxLines().mid(80),
+             QStringList({QStringLiteral("("), QStringLiteral("( (z_xm LIKE \"%") + a + QStringLiteral("%\") OR"),
+                          QStringLiteral(" (z_zjhm = \"nobody\"))"), QStringLiteral(")")}));
     const int expected =
         dir.scalar(QStringLiteral("select count(*) from grjbxx00 where z_xm like '%%1%'").arg(a)).toInt();
     QVERIFY(expected >= 1);
@@ -106,15 +108,20 @@ void TestDataModule::conditionFileMissingOrEmptyFails_data()
 {
     QTest::addColumn<bool>("write");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("missing") << false << QStringList();
-    QTest::newRow("no condition") << true << QStringList{QString()};
-    QTest::newRow("builder's empty parentheses") << true << QStringList{"(", ")"};
+    QTest::addColumn<QString>("message");
+    const QString invalid = QStringLiteral("查询条件文件querycon.sql中的条件无效（%1），请重新定制查询");
+    QTest::newRow("missing") << false << QStringList()
+                             << "尚未选定查询条件，请先点“查询定制”选定要查询的记录（勾选“查询全部”则选定全部记录）";
+    QTest::newRow("no condition") << true << QStringList{QString()} << invalid.arg("没有条件");
+    QTest::newRow("builder's empty parentheses")
+        << true << QStringList{"(", ")"} << invalid.arg("数据库不能执行此条件");
 }
 
 void TestDataModule::conditionFileMissingOrEmptyFails()
 {
     QFETCH(bool, write);
     QFETCH(QStringList, lines);
+    QFETCH(QString, message);
     test::TestUi ui;
     test::TestAppDir dir(2);
     TDataM dm;
@@ -125,7 +132,7 @@ void TestDataModule::conditionFileMissingOrEmptyFails()
     QVERIFY(!dm.OpenGrxxTable());
     QVERIFY(!dm.isGrxxOpen());
     QVERIFY(ExportAll);
-    QCOMPARE(ui.texts(), QStringList{QStringLiteral("打开个人基本情况信息时出错，请重新启动程序！")});
+    QCOMPARE(ui.texts(), QStringList{message});
     QCOMPARE(ui.last().caption, QStringLiteral("错误"));
 }
 

@@ -36,7 +36,7 @@ inline PersonEntry sampleEntry()
     e.xbIndex = 1;
     e.mz = QStringLiteral("回族");
     e.zjlx = QStringLiteral("身份证");
-    e.zjhm = QStringLiteral("110101198001011234");
+    e.zjhm = QStringLiteral("110101198001011232");
     e.csrq = QDate(1980, 1, 1);
     e.zzmm = QStringLiteral("群众");
     e.personalPhoto = jpegOfSize(300, 400);

@@ -19,7 +19,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace kvam;
 
@@ -38,12 +40,19 @@ private Q_SLOTS:
     void highestEducationSameAsFirst();
     void badStoredDateDoesNotStopTheFilling();
     void keyFilters();
+    void pickedLeafIsSavedAsTheLeaf();
+    void retryAfterARefusedUpdate_data();
+    void retryAfterARefusedUpdate();
+    void recordDeletedWhileItsEditorIsOpen();
+    void faultyIdentityCardAsksBeforeSaving();
 
 private:
     // Opens the editor as the main window does and drives it.
     bool openEditor(const std::optional<QString> &zjhm, const std::function<void(TfrmGrxx *)> &drive,
                     bool *refresh = nullptr);
     QString writePicture(const char *name, int width, int height);
+    // One column of a person's row, or all of it as one text ("*").
+    QString stored(const QString &zjhm, const char *column = "*");
 
     test::TestAppDir *m_dir = nullptr;
     TfrmPersonInfoAddon *m_wizard = nullptr;
@@ -195,7 +204,7 @@ void TestPersonEditor::newRecordIsSavedThroughTheForm()
 {
     test::TestUi ui;
     const PersonEntry e = test::sampleEntry();
-    const QString zjhm = QStringLiteral("110101198001010044");
+    const QString zjhm = QStringLiteral("110101198001010045");
     QVERIFY(openEditor(QString(), [&](TfrmGrxx *editor) {
         QVERIFY(throughWizard(editor, "btnAddNew", [&](QDialog *wizard) {
             const ApplicationDetails d = test::sampleDetails();
@@ -253,7 +262,8 @@ void TestPersonEditor::newRecordIsSavedThroughTheForm()
         QVERIFY(!child<PhotoBox>(editor, "imgZJZP")->isEmpty());
         click(editor, "btnSave");
         QCOMPARE(editor->tag(), 1);
-        QCOMPARE(editor->OldZjhm, QString());
+        // The record just inserted is the one a later 修改 updates.
+        QCOMPARE(editor->OldZjhm, zjhm);
     }));
     QCOMPARE(ui.texts(), QStringList{UnitCodeEntry::confirmQuestion(QStringLiteral("计算机科学与技术学院"))});
     const QString row = m_dir
@@ -442,6 +452,140 @@ void TestPersonEditor::keyFilters()
         QTest::keyClick(name, Qt::Key_Escape);
         QVERIFY(editor->isVisible());
     }));
+}
+
+QString TestPersonEditor::stored(const QString &zjhm, const char *column)
+{
+    QSqlQuery query(m_dir->db());
+    query.prepare(QStringLiteral("select %1 from grjbxx00 where z_zjhm = :z").arg(QString::fromLatin1(column)));
+    query.bindValue(QStringLiteral(":z"), zjhm);
+    if (!query.exec() || !query.next())
+        return QStringLiteral("(none)");
+    QStringList values;
+    for (int i = 0; i < query.record().count(); ++i)
+        values << query.value(i).toString();
+    return values.join(QLatin1Char('|'));
+}
+
+void TestPersonEditor::pickedLeafIsSavedAsTheLeaf()
+{
+    test::TestUi ui;
+    // 经济学 names the category 02 and its leaf 020101.
+    QVERIFY(openEditor(m_existing, [&](TfrmGrxx *editor) {
+        QVERIFY(throughWizard(editor, "btnEdit", closeWizard()));
+        QLineEdit *subject = child(editor, "edtfirstSXZY");
+        QVERIFY(test::driveModal([&]() { QTest::mouseClick(subject, Qt::LeftButton); },
+                                 [](QDialog *picker) {
+                                     auto *tree = picker->findChild<QTreeWidget *>(QStringLiteral("tvCode"));
+                                     QTreeWidgetItem *leaf = nullptr;
+                                     for (QTreeWidgetItem *item : tree->findItems(
+                                              QStringLiteral("经济学"), Qt::MatchExactly | Qt::MatchRecursive)) {
+                                         if (item->childCount() == 0)
+                                             leaf = item;
+                                     }
+                                     QVERIFY(leaf);
+                                     tree->setCurrentItem(leaf);
+                                     picker->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+                                 }));
+        editor->activateWindow();
+        QCOMPARE(subject->text(), QStringLiteral("经济学"));
+        click(editor, "btnSave");
+        QCOMPARE(editor->tag(), 1);
+    }));
+    QVERIFY2(ui.messages().isEmpty(), qPrintable(ui.texts().join(QLatin1Char('|'))));
+    QCOMPARE(stored(m_existing, "z_first_sxzy"), QStringLiteral("020101"));
+
+    // Opened again, the leaf is shown and saved as it is.
+    QVERIFY(openEditor(m_existing, [&](TfrmGrxx *editor) {
+        QVERIFY(throughWizard(editor, "btnEdit", closeWizard()));
+        click(editor, "btnSave");
+    }));
+    QCOMPARE(stored(m_existing, "z_first_sxzy"), QStringLiteral("020101"));
+}
+
+void TestPersonEditor::retryAfterARefusedUpdate_data()
+{
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("another person's number") << true;
+    QTest::newRow("a free number") << false;
+}
+
+void TestPersonEditor::retryAfterARefusedUpdate()
+{
+    // 修改, a number, 保存; then 修改 and 保存 again.
+    QFETCH(bool, taken);
+    test::TestUi ui;
+    const QString a = m_existing;
+    const QString b =
+        m_dir->scalar(QStringLiteral("select max(z_zjhm) from grjbxx00 where z_zjhm <> '%1'").arg(a)).toString();
+    const QString number = taken ? b : QStringLiteral("110101198001010096");
+    const QString rowA = stored(a), rowB = stored(b);
+    const int rows = m_dir->scalar(QStringLiteral("select count(*) from grjbxx00")).toInt();
+    QVERIFY(openEditor(a, [&](TfrmGrxx *editor) {
+        QVERIFY(throughWizard(editor, "btnEdit", closeWizard()));
+        QLineEdit *zjhm = child(editor, "edtZJHM");
+        zjhm->setFocus();
+        zjhm->clear();
+        QTest::keyClicks(zjhm, number);
+        click(editor, "btnSave");
+        QVERIFY(throughWizard(editor, "btnEdit", closeWizard()));
+        click(editor, "btnSave");
+    }));
+    QCOMPARE(m_dir->scalar(QStringLiteral("select count(*) from grjbxx00")).toInt(), rows);
+    QCOMPARE(stored(b), rowB);
+    if (taken) {
+        QCOMPARE(ui.texts(),
+                 QStringList({QStringLiteral("不能更新个人基本情况"), QStringLiteral("不能更新个人基本情况")}));
+        QCOMPARE(stored(a), rowA);
+    } else {
+        QVERIFY2(ui.messages().isEmpty(), qPrintable(ui.texts().join(QLatin1Char('|'))));
+        QCOMPARE(stored(a), QStringLiteral("(none)"));
+        QCOMPARE(stored(number, "z_xm"), rowA.section(QLatin1Char('|'), 0, 0));
+        m_dir->exec(QStringLiteral("update grjbxx00 set z_zjhm = '%1' where z_zjhm = '%2'").arg(a, number));
+    }
+}
+
+void TestPersonEditor::recordDeletedWhileItsEditorIsOpen()
+{
+    test::TestUi ui;
+    const QString c =
+        m_dir->scalar(QStringLiteral("select max(z_zjhm) from grjbxx00 where z_first_bysj <> ''")).toString();
+    const int rows = m_dir->scalar(QStringLiteral("select count(*) from grjbxx00")).toInt();
+    QVERIFY(openEditor(c, [&](TfrmGrxx *editor) {
+        QVERIFY(throughWizard(editor, "btnEdit", closeWizard()));
+        m_dir->exec(QStringLiteral("delete from grjbxx00 where z_zjhm = '%1'").arg(c));
+        click(editor, "btnSave");
+        QVERIFY(child<QPushButton>(editor, "btnSave")->isEnabled());
+    }));
+    QCOMPARE(ui.texts(), QStringList{QStringLiteral("不能更新个人基本情况")});
+    QCOMPARE(m_dir->scalar(QStringLiteral("select count(*) from grjbxx00")).toInt(), rows - 1);
+    QCOMPARE(stored(c), QStringLiteral("(none)"));
+}
+
+void TestPersonEditor::faultyIdentityCardAsksBeforeSaving()
+{
+    test::TestUi ui;
+    const QString faulty = QStringLiteral("110101198001010054");
+    QVERIFY(openEditor(m_existing, [&](TfrmGrxx *editor) {
+        QVERIFY(throughWizard(editor, "btnEdit", closeWizard()));
+        QLineEdit *zjhm = child(editor, "edtZJHM");
+        zjhm->setText(faulty);
+        ui.queueAnswer(MsgAnswer::No);
+        click(editor, "btnSave");
+        QCOMPARE(ui.last().caption, QStringLiteral("选择"));
+        QVERIFY(child<QPushButton>(editor, "btnSave")->isEnabled());
+        QCOMPARE(editor->tag(), 0);
+        // A lower-case check letter is stored as X.
+        zjhm->setText(QStringLiteral("53260119670930010x"));
+        click(editor, "btnSave");
+        QCOMPARE(zjhm->text(), QStringLiteral("53260119670930010X"));
+    }));
+    QCOMPARE(ui.texts(), QStringList{QStringLiteral("证件号码“") + faulty
+                                     + QStringLiteral("”的校验码不对，请核对。是否仍要保存？")});
+    QCOMPARE(stored(faulty), QStringLiteral("(none)"));
+    QVERIFY(stored(QStringLiteral("53260119670930010X")) != QStringLiteral("(none)"));
+    m_dir->exec(
+        QStringLiteral("update grjbxx00 set z_zjhm = '%1' where z_zjhm = '53260119670930010X'").arg(m_existing));
 }
 
 QTEST_MAIN(TestPersonEditor)

@@ -18,7 +18,15 @@ private Q_SLOTS:
     void newRecordIsInsertedWhole();
     void duplicateNumberWritesNothing();
     void existingRecordIsUpdatedByItsOldNumber();
+    void insertedRecordIsTheOneALaterUpdateWrites();
     void updateThatFindsNoRowIsAFailure();
+    void knownCodeStandsForASharedName_data();
+    void knownCodeStandsForASharedName();
+    void identityNumberIsStoredNormalised_data();
+    void identityNumberIsStoredNormalised();
+    void numberStoredInAnOlderFormIsTheSamePerson();
+    void faultyIdentityCardAsksBeforeSaving_data();
+    void faultyIdentityCardAsksBeforeSaving();
     void checksStopAtTheFirstFault_data();
     void checksStopAtTheFirstFault();
     void identityCardLength_data();
@@ -37,6 +45,9 @@ private:
     QString m_existing;
     QString m_oldZjhm;
     TGrxx m_grxx;
+    // The questions the save asked, and the answer it gets.
+    QStringList m_questions;
+    bool m_answer = true;
 };
 
 void TestPersonSave::initTestCase()
@@ -54,11 +65,16 @@ void TestPersonSave::init()
     m_grxx = TGrxx{};
     test::presetPickedCodes(m_grxx);
     m_oldZjhm.clear();
+    m_questions.clear();
+    m_answer = true;
 }
 
 PersonSave TestPersonSave::save(int editMode, const PersonEntry &entry, const ApplicationDetails &details)
 {
-    return savePersonRecord(m_dir->db(), details, entry, editMode, m_oldZjhm, m_grxx);
+    return savePersonRecord(m_dir->db(), details, entry, editMode, m_oldZjhm, m_grxx, [this](const QString &question) {
+        m_questions << question;
+        return m_answer;
+    });
 }
 
 QVariant TestPersonSave::column(const QString &zjhm, const char *column)
@@ -70,7 +86,7 @@ QVariant TestPersonSave::column(const QString &zjhm, const char *column)
 void TestPersonSave::newRecordIsInsertedWhole()
 {
     PersonEntry entry = test::sampleEntry();
-    entry.zjhm = QStringLiteral("110101198001010011");
+    entry.zjhm = QStringLiteral("110101198001010010");
     const PersonSave result = save(0, entry);
     QVERIFY2(result.check.ok(), qPrintable(result.check.message));
     QCOMPARE(result.write.outcome, PersonWrite::Written);
@@ -136,7 +152,7 @@ void TestPersonSave::duplicateNumberWritesNothing()
 void TestPersonSave::existingRecordIsUpdatedByItsOldNumber()
 {
     PersonEntry entry = test::sampleEntry();
-    entry.zjhm = QStringLiteral("110101198001010099");
+    entry.zjhm = QStringLiteral("110101198001010096");
     const QString original =
         m_dir->scalar(QStringLiteral("select z_zjhm from grjbxx00 order by z_zjhm desc")).toString();
     m_oldZjhm = original;
@@ -150,10 +166,32 @@ void TestPersonSave::existingRecordIsUpdatedByItsOldNumber()
     // A number that another row has is refused by the table.
     m_oldZjhm = entry.zjhm;
     entry.zjhm = m_existing;
-    const PersonSave clash = save(1, entry);
-    QCOMPARE(clash.write.outcome, PersonWrite::Failed);
-    QCOMPARE(clash.logMessage, QStringLiteral("不能更新个人基本情况"));
-    QCOMPARE(column(QStringLiteral("110101198001010099"), "z_xm").toString(), QStringLiteral("李四"));
+    const QVariant other = column(m_existing, "z_xm");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const PersonSave clash = save(1, entry);
+        QCOMPARE(clash.write.outcome, PersonWrite::Failed);
+        QCOMPARE(clash.logMessage, QStringLiteral("不能更新个人基本情况"));
+        // The refused number never becomes the key of the next attempt.
+        QCOMPARE(m_oldZjhm, QStringLiteral("110101198001010096"));
+    }
+    QCOMPARE(column(QStringLiteral("110101198001010096"), "z_xm").toString(), QStringLiteral("李四"));
+    QCOMPARE(column(m_existing, "z_xm"), other);
+}
+
+void TestPersonSave::insertedRecordIsTheOneALaterUpdateWrites()
+{
+    const int rows = m_dir->scalar(QStringLiteral("select count(*) from grjbxx00")).toInt();
+    PersonEntry entry = test::sampleEntry();
+    entry.zjhm = QStringLiteral("110101198001010053");
+    QCOMPARE(save(0, entry).write.outcome, PersonWrite::Written);
+    QCOMPARE(m_oldZjhm, entry.zjhm);
+    entry.zjhm = QStringLiteral("110101198001010061");
+    entry.xm = QStringLiteral("周八");
+    QCOMPARE(save(1, entry).write.outcome, PersonWrite::Written);
+    QVERIFY(!column(QStringLiteral("110101198001010053"), "z_xm").isValid());
+    QCOMPARE(column(entry.zjhm, "z_xm").toString(), QStringLiteral("周八"));
+    QCOMPARE(m_dir->scalar(QStringLiteral("select count(*) from grjbxx00")).toInt(), rows + 1);
+    m_dir->exec(QStringLiteral("delete from grjbxx00 where z_zjhm = '%1'").arg(entry.zjhm));
 }
 
 void TestPersonSave::updateThatFindsNoRowIsAFailure()
@@ -169,6 +207,192 @@ void TestPersonSave::updateThatFindsNoRowIsAFailure()
     QCOMPARE(m_dir->scalar(QStringLiteral("select count(*) from grjbxx00")).toInt(), before);
 
     QCOMPARE(save(7, entry).write.outcome, PersonWrite::NotWritten);
+}
+
+void TestPersonSave::knownCodeStandsForASharedName_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("stored");
+    // 经济学 is the category 02 and its leaf 020101; 法学 is 03 and 030101K.
+    QTest::newRow("picked leaf") << "firstSxzy"
+                                 << "经济学"
+                                 << "020101"
+                                 << "z_first_sxzy"
+                                 << "020101";
+    QTest::newRow("category read from the record") << "firstSxzy"
+                                                   << "经济学"
+                                                   << "02"
+                                                   << "z_first_sxzy"
+                                                   << "02";
+    QTest::newRow("no code known: by name") << "firstSxzy"
+                                            << "经济学"
+                                            << ""
+                                            << "z_first_sxzy"
+                                            << "02";
+    QTest::newRow("a code of another name is not taken") << "firstSxzy"
+                                                         << "经济学"
+                                                         << "080904K"
+                                                         << "z_first_sxzy"
+                                                         << "02";
+    QTest::newRow("highest subject") << "lastSxzy"
+                                     << "法学"
+                                     << "030101K"
+                                     << "z_last_sxzy"
+                                     << "030101K";
+    // The level table gets a second 副高级 (code 9) for these two.
+    QTest::newRow("wizard level picked") << "dj"
+                                         << "副高级"
+                                         << "9"
+                                         << "z_sbdj"
+                                         << "9";
+    QTest::newRow("wizard level by name") << "dj"
+                                          << "副高级"
+                                          << ""
+                                          << "z_sbdj"
+                                          << "2";
+}
+
+void TestPersonSave::knownCodeStandsForASharedName()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, name);
+    QFETCH(QString, code);
+    QFETCH(QString, column);
+    QFETCH(QString, stored);
+    const TCodeArray levels = codeSBJB;
+    QList<TCodeStructure> twice = levels.rows();
+    twice << TCodeStructure{"9", "FGJ", "副高级", "", 1};
+    codeSBJB.assign(twice);
+
+    PersonEntry entry = test::sampleEntry();
+    ApplicationDetails details = test::sampleDetails();
+    entry.zjhm = QStringLiteral("11010119800101007X");
+    m_dir->exec(QStringLiteral("delete from grjbxx00 where z_zjhm = '%1'").arg(entry.zjhm));
+    const std::tuple<const char *, QString *, QString *> fields[] = {
+        {"firstSxzy", &entry.firstSxzy, &entry.firstSxzyCode},
+        {"lastSxzy", &entry.lastSxzy, &entry.lastSxzyCode},
+        {"dj", &details.dj, &details.djCode},
+    };
+    for (const auto &[key, text, known] : fields) {
+        if (field == QLatin1String(key)) {
+            *text = name;
+            *known = code;
+        }
+    }
+    const PersonSave result = save(0, entry, details);
+    codeSBJB = levels;
+    QVERIFY2(result.check.ok(), qPrintable(result.check.message));
+    QCOMPARE(this->column(entry.zjhm, column.toLatin1().constData()).toString(), stored);
+}
+
+void TestPersonSave::identityNumberIsStoredNormalised_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("identity card, blanks and a lower-case x") << "身份证"
+                                                              << " 53260119670930010x "
+                                                              << "53260119670930010X";
+    QTest::newRow("another document keeps its x") << "护照"
+                                                  << " E1234567x"
+                                                  << "E1234567x";
+}
+
+void TestPersonSave::identityNumberIsStoredNormalised()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, number);
+    QFETCH(QString, stored);
+    PersonEntry entry = test::sampleEntry();
+    entry.zjlx = type;
+    entry.zjhm = number;
+    QCOMPARE(save(0, entry).write.outcome, PersonWrite::Written);
+    QCOMPARE(m_grxx.z_zjhm, stored);
+    QCOMPARE(m_oldZjhm, stored);
+    QCOMPARE(column(stored, "count(*)").toInt(), 1);
+    // The same person typed again is a duplicate, not a second person.
+    entry.zjhm = stored.toLower();
+    if (type == QStringLiteral("身份证"))
+        QCOMPARE(save(0, entry).write.outcome, PersonWrite::Duplicate);
+    m_dir->exec(QStringLiteral("delete from grjbxx00 where z_zjhm = '%1'").arg(stored));
+}
+
+void TestPersonSave::numberStoredInAnOlderFormIsTheSamePerson()
+{
+    const QString older = QStringLiteral(" 11010119800101111x");
+    m_dir->exec(QStringLiteral("insert into grjbxx00 (z_zjhm, z_xm, z_zjlx) values ('%1', '旧', 1)").arg(older));
+    PersonEntry entry = test::sampleEntry();
+    entry.zjhm = QStringLiteral("11010119800101111X");
+    QCOMPARE(save(0, entry).write.outcome, PersonWrite::Duplicate);
+
+    // Another person cannot take it; the person stored so takes the new form.
+    m_oldZjhm = m_existing;
+    QCOMPARE(save(1, entry).write.outcome, PersonWrite::Failed);
+    QCOMPARE(column(m_existing, "count(*)").toInt(), 1);
+    m_oldZjhm = older;
+    QCOMPARE(save(1, entry).write.outcome, PersonWrite::Written);
+    QCOMPARE(column(entry.zjhm, "z_xm").toString(), QStringLiteral("李四"));
+    QCOMPARE(column(older, "count(*)").toInt(), 0);
+    m_dir->exec(QStringLiteral("delete from grjbxx00 where z_zjhm = '%1'").arg(entry.zjhm));
+}
+
+void TestPersonSave::faultyIdentityCardAsksBeforeSaving_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("answer");
+    const QString check = QStringLiteral("证件号码“110101198001010054”的校验码不对，请核对。是否仍要保存？");
+    QTest::newRow("sound") << "身份证"
+                           << "110101198001010053"
+                           << "" << true;
+    QTest::newRow("wrong check character, No") << "身份证"
+                                               << "110101198001010054" << check << false;
+    QTest::newRow("wrong check character, Yes") << "身份证"
+                                                << "110101198001010054" << check << true;
+    QTest::newRow("no such birth date") << "身份证"
+                                        << "110101198013010050"
+                                        << "证件号码“110101198013010050”中的出生日期不存在，请核对。是否仍要保存？"
+                                        << true;
+    QTest::newRow("birth date to come") << "身份证"
+                                        << "110101209912310058"
+                                        << "证件号码“110101209912310058”中的出生日期不存在，请核对。是否仍要保存？"
+                                        << true;
+    QTest::newRow("unknown area code is not judged") << "身份证"
+                                                     << "990101198001010057"
+                                                     << "" << true;
+    QTest::newRow("15 characters are not judged") << "身份证"
+                                                  << "110101800101123"
+                                                  << "" << true;
+    QTest::newRow("another document is not judged") << "护照"
+                                                    << "110101198001010054"
+                                                    << "" << true;
+}
+
+void TestPersonSave::faultyIdentityCardAsksBeforeSaving()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, number);
+    QFETCH(QString, question);
+    QFETCH(bool, answer);
+    m_answer = answer;
+    PersonEntry entry = test::sampleEntry();
+    entry.zjlx = type;
+    entry.zjhm = number;
+    const PersonSave result = save(0, entry);
+    QCOMPARE(m_questions, question.isEmpty() ? QStringList() : QStringList{question});
+    QCOMPARE(result.declined, !answer);
+    QCOMPARE(column(number, "count(*)").toInt(), answer ? 1 : 0);
+    if (answer) {
+        // Saving the record again under the number it has asks nothing.
+        m_questions.clear();
+        QCOMPARE(save(1, entry).write.outcome, PersonWrite::Written);
+        QVERIFY(m_questions.isEmpty());
+    }
+    m_dir->exec(QStringLiteral("delete from grjbxx00 where z_zjhm = '%1'").arg(number));
 }
 
 void TestPersonSave::checksStopAtTheFirstFault_data()
@@ -240,7 +464,7 @@ void TestPersonSave::checksStopAtTheFirstFault()
         entry.personalPhoto = test::jpegOfSize(w, h);
     if (field == QStringLiteral("certificatePhoto"))
         entry.certificatePhoto = test::jpegOfSize(w, h);
-    entry.zjhm = QStringLiteral("110101198001010022");
+    entry.zjhm = QStringLiteral("110101198001010029");
     entry.dh3.clear(); // the second numbers may stay empty
     entry.dh4.clear();
 
@@ -266,7 +490,7 @@ void TestPersonSave::identityCardLength_data()
     QTest::newRow("身份证 of 15, blanks trimmed") << "身份证"
                                                   << " 110101800101123 " << true;
     QTest::newRow("身份证 of 18") << "身份证"
-                                  << "11010119800101123X" << true;
+                                  << "110101198001011232" << true;
 }
 
 void TestPersonSave::identityCardLength()
@@ -349,7 +573,7 @@ void TestPersonSave::storedPhotos()
 void TestPersonSave::noPictureIsStoredEmptyAndReadAsNone()
 {
     PersonEntry entry = test::sampleEntry();
-    entry.zjhm = QStringLiteral("110101198001010033");
+    entry.zjhm = QStringLiteral("110101198001010037");
     entry.personalPhoto.clear();
     m_grxx.PersonalPhoto = test::jpegOfSize(50, 50);
     m_grxx.HasPersonalPhoto = true;

@@ -173,6 +173,7 @@ void TestPackageActions::exportAsksThenTellsHowItWent_data()
 
     const QString all = "您是否确认要导出所有数据？";
     const QString selection = "您是否确认要导出查询所列举数据？";
+    const QString refused = "查询条件文件querycon.sql中的条件无效（数据库不能执行此条件），请重新定制查询";
     const QStringList asked{"选择", "提示"};
     QTest::newRow("whole database") << true << "1=0" << MsgAnswer::Yes << QStringList{all, "数据已成功导出"} << asked
                                     << true;
@@ -181,8 +182,7 @@ void TestPackageActions::exportAsksThenTellsHowItWent_data()
     QTest::newRow("answered no") << false << " 1=1 " << MsgAnswer::No << QStringList{selection} << QStringList{"选择"}
                                  << false;
     QTest::newRow("filter fails") << false << "(z_nosuch = 1)" << MsgAnswer::Yes
-                                  << QStringList{selection, "无法由查询导出数据",
-                                                 "数据未能导出：无法由查询导出数据，没有生成导出文件"}
+                                  << QStringList{selection, refused, "数据未能导出：" + refused + "，没有生成导出文件"}
                                   << QStringList{"选择", "错误", "错误"} << false;
 }
 

@@ -168,12 +168,15 @@ void TestPackageExport::failedExportWritesNoPackage_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("unknown column") << QStringList{"(z_nosuch = 1)"} << "out.ps"
-                                    << "无法由查询导出数据";
-    QTest::newRow("no condition") << QStringList{} << "out.ps"
-                                  << "无法由查询导出数据";
+    // A condition that cannot be used is refused with the selection's message.
+    const auto refused = [](const char *reason) {
+        return QStringLiteral("查询条件文件querycon.sql中的条件无效（") + QString::fromUtf8(reason)
+               + QStringLiteral("），请重新定制查询");
+    };
+    QTest::newRow("unknown column") << QStringList{"(z_nosuch = 1)"} << "out.ps" << refused("数据库不能执行此条件");
+    QTest::newRow("no condition") << QStringList{} << "out.ps" << refused("没有条件");
     QTest::newRow("second statement") << QStringList{"1=1; drop table T_DM_GRJBXX00_XB"} << "out.ps"
-                                      << "无法由查询导出数据";
+                                      << refused("有分号“;”，只能有一个条件");
     QTest::newRow("onto the database") << QStringList{" 1=1 "} << "data/kvam.mdb"
                                        << "导出个人信息时出错";
     QTest::newRow("into a missing folder") << QStringList{" 1=1 "} << "missing/out.ps"

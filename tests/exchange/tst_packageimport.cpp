@@ -24,6 +24,7 @@ private Q_SLOTS:
     void onlyPassedRecordsUnlessAllAsked();
     void twoRecordsOfOneNumberAddThenUpdate();
     void numbersMatchExactlyAndEmptyOnesAreRefused();
+    void numbersMatchInTheirStoredForm();
     void recordThatCannotBeStoredCountsOnlyAsNotImported();
     void packageWithoutAdmittedRecordsLogsConnectionsOnly();
     void stopAfterSomeRecords_data();
@@ -178,6 +179,41 @@ void TestPackageImport::numbersMatchExactlyAndEmptyOnesAreRefused()
     QCOMPARE(test::logOf(outcome).mid(4),
              (QStringList{"未能正确导入人员3名.", "共新增人员1名.", "未导入人员信息如下：", "-空号：z_zjhm为空",
                           "-无号：z_zjhm为空", "  -空格：z_zjhm为空", "新增人员信息如下：", "1101011980-短号"}));
+}
+
+void TestPackageImport::numbersMatchInTheirStoredForm()
+{
+    test::TestAppDir dir;
+    QVERIFY(test::insertPeople(dir.db(), {{"53260119670930010X", "甲"},
+                                          {"53010219871002441X", "乙"},
+                                          // stored before numbers were stored in one form
+                                          {"11010119800101007x", "丙"}}));
+    dir.exec("UPDATE grjbxx00 SET z_zjlx = 1");
+    const QString database = package("p.db");
+    QVERIFY(test::makePackageDatabase(database,
+                                      {{"53260119670930010x", "甲新"},
+                                       {" 53010219871002441X", "乙新"},
+                                       {"11010119800101007X", "丙新"},
+                                       {" 110101198001010053 ", "丁"},
+                                       {"110101198001010054", "戊"}},
+                                      {}, {"UPDATE grjbxx00 SET z_zjlx = 1"}));
+    QString error;
+    QVERIFY2(writePackage(package("p.ps"), database, &error), qPrintable(error));
+
+    const ImportOutcome outcome = test::runImport(package("p.ps"));
+    QVERIFY(outcome.ok);
+    QCOMPARE(outcome.updated, 3);
+    QCOMPARE(outcome.added, 2);
+    QCOMPARE(dir.scalar("select group_concat(z_zjhm || '=' || z_xm, ' ') from (select * from grjbxx00 order by z_zjhm)")
+                 .toString(),
+             QStringLiteral("110101198001010053=丁 110101198001010054=戊 11010119800101007X=丙新 "
+                            "53010219871002441X=乙新 53260119670930010X=甲新"));
+    // A wrong check character is taken, and listed apart.
+    QCOMPARE(test::logOf(outcome).mid(4),
+             (QStringList{"共更新人员3名.", "共新增人员2名.", "更新人员信息如下：", "53260119670930010x-甲新",
+                          " 53010219871002441X-乙新", "11010119800101007X-丙新", "新增人员信息如下：",
+                          " 110101198001010053 -丁", "110101198001010054-戊",
+                          "身份证号码校验码或出生日期有误的人员如下（已导入，请核对）：", "110101198001010054-戊"}));
 }
 
 void TestPackageImport::recordThatCannotBeStoredCountsOnlyAsNotImported()

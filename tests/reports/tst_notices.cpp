@@ -88,6 +88,8 @@ class TestNotices : public QObject {
 private Q_SLOTS:
     void init();
     void levelsGiveCountFirstNameAndList();
+    void namesInPinyinOrder_data();
+    void namesInPinyinOrder();
     void noticeParagraphs();
     void nobodyQualified();
     void noticePerUnitAndSeries();
@@ -123,13 +125,40 @@ void TestNotices::levelsGiveCountFirstNameAndList()
     const NoticeNames names = gatherNoticeNames(hexi, engineering, {deputySenior, intermediate}, provinceOffice);
     QCOMPARE(names.count, 3);
     QCOMPARE(names.first, QStringLiteral("李三"));
-    QCOMPARE(names.levelList, QStringLiteral("副高级(2名):\r王一、王二。\r中级(1名):\r李三。\r"));
+    QCOMPARE(names.levelList, QStringLiteral("副高级(2名):\r王二、王一。\r中级(1名):\r李三。\r"));
     QVERIFY(ui.messages().isEmpty());
 
     const NoticeNames other = gatherNoticeNames(beiling, engineering, {intermediate, deputySenior}, provinceOffice);
     QCOMPARE(other.count, 1);
     QCOMPARE(other.first, QStringLiteral("北岭"));
     QCOMPARE(other.levelList, QStringLiteral("中级(0名):\r\r副高级(1名):\r北岭。\r"));
+}
+
+void TestNotices::namesInPinyinOrder_data()
+{
+    // By code point each list is in the order given.
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("surnames") << QStringList{"张三", "李四", "王五", "赵六", "阿明"}
+                              << QStringList{"阿明", "李四", "王五", "张三", "赵六"};
+    QTest::newRow("given names") << QStringList{"王一", "王三", "王二"} << QStringList{"王二", "王三", "王一"};
+    QTest::newRow("two") << QStringList{"刘洋", "黄河"} << QStringList{"黄河", "刘洋"};
+}
+
+void TestNotices::namesInPinyinOrder()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, expected);
+    QStringList sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(sorted, names); // the database's order
+    TestUi ui;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        QVERIFY(addApplicant(*m_dir, QStringLiteral("t%1").arg(i), names.at(i), {{"z_sbxl", teachers.code}}));
+    const NoticeNames found = gatherNoticeNames(hexi, teachers, {deputySenior}, provinceOffice);
+    QCOMPARE(found.first, expected.first());
+    QCOMPARE(found.levelList,
+             QStringLiteral("副高级(%1名):\r%2。\r").arg(names.size()).arg(expected.join(QStringLiteral("、"))));
 }
 
 void TestNotices::noticeParagraphs()
@@ -144,7 +173,7 @@ void TestNotices::noticeParagraphs()
                           "河西师范学院:",
                           "李三等3名同志参加XXXX年XX月XX日进行的Norvale省工程技术人员评审委员会通过评审，"
                           "取得工程技术人员专业技术职务任职资格，具体名单如下：",
-                          "副高级(2名):", "王一、王二。", "中级(1名):", "李三。", "[#3发文单位]", "[#4发文日期]", ""}));
+                          "副高级(2名):", "王二、王一。", "中级(1名):", "李三。", "[#3发文单位]", "[#4发文日期]", ""}));
     QStringList alignments;
     for (const XmlElement &p : ps)
         alignments << alignmentOf(p);
@@ -216,7 +245,7 @@ void TestNotices::noticePerUnitAndSeries()
         if (line.startsWith(QStringLiteral("关于")) || (line.endsWith(u':') && !line.contains(QStringLiteral("名)"))))
             titles << line;
     }
-    QCOMPARE(titles, (QStringList{"关于王一等2名同志工程技术人员专业技术职务任职资格的通知",
+    QCOMPARE(titles, (QStringList{"关于王二等2名同志工程技术人员专业技术职务任职资格的通知",
                                   "河西师范学院:", "关于卫生等1名同志卫生技术人员专业技术职务任职资格的通知",
                                   "河西师范学院:", "关于等0名同志高等学校教师专业技术职务任职资格的通知",
                                   "河西师范学院:", "关于北岭等1名同志工程技术人员专业技术职务任职资格的通知",

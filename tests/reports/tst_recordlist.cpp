@@ -118,6 +118,8 @@ private Q_SLOTS:
     void progressPerRecord();
     void cancelQuestion_data();
     void cancelQuestion();
+    void printsOnePageAcrossWithHeadingsAndFilter_data();
+    void printsOnePageAcrossWithHeadingsAndFilter();
     void failingCellNamesRecordAndHeading();
     void failingStatementIsLogged();
     void actionShowsNoticeThenWorkbook();
@@ -292,6 +294,78 @@ void TestRecordList::cancelQuestion()
     QCOMPARE(readSheet(opener.opened().first()).rows.size(), rows);
 }
 
+void TestRecordList::printsOnePageAcrossWithHeadingsAndFilter_data()
+{
+    QTest::addColumn<int>("cancelAt"); // 0: never
+    QTest::addColumn<QString>("filtered");
+    QTest::newRow("whole list") << 0 << "A1:AR4";
+    QTest::newRow("stopped after one record") << 1 << "A1:AR2";
+}
+
+void TestRecordList::printsOnePageAcrossWithHeadingsAndFilter()
+{
+    QFETCH(int, cancelAt);
+    QFETCH(QString, filtered);
+    TestAppDir dir;
+    TestUi ui;
+    TestDocumentOpener opener;
+    TestProgress progress;
+    QVERIFY(loadDisplayNames(dir));
+    if (cancelAt) {
+        progress.cancelBeforeUpdate(cancelAt);
+        ui.queueAnswer(MsgAnswer::Ok);
+    }
+    QVERIFY(addApplicant(dir, "110101199001011234", "欧阳建国", {{"z_bz", QString(80, u'长')}}));
+    QVERIFY(addApplicant(dir, "110101199001011235", "张三"));
+    QVERIFY(addApplicant(dir, "110101199001011236", "李四"));
+    dir.writeCondition({"(1=1)"});
+    QVERIFY(exportRecordList(QueryConFile) != ReportEnd::Failed);
+    const QString file = opener.opened().value(0);
+
+    const XmlElement workbook = parseXml(zipEntry(file, "xl/workbook.xml"));
+    QHash<QString, QString> names;
+    for (const XmlElement &name : workbook.all("definedName"))
+        names.insert(name.attribute("name"), name.text);
+    QCOMPARE(names.value("_xlnm.Print_Titles"), QStringLiteral("'上报基本信息'!$1:$1"));
+    QCOMPARE(names.value("_xlnm._FilterDatabase"), QStringLiteral("'上报基本信息'!$A$1:$AR$%1").arg(filtered.mid(5)));
+
+    const XmlElement sheet = parseXml(zipEntry(file, "xl/worksheets/sheet1.xml"));
+    QCOMPARE(sheet.child("autoFilter").attribute("ref"), filtered);
+    const XmlElement setup = sheet.child("pageSetup");
+    QCOMPARE(setup.attribute("orientation"), QStringLiteral("landscape"));
+    QCOMPARE(setup.attribute("paperSize"), QStringLiteral("8")); // A3
+    QCOMPARE(setup.attribute("fitToHeight"), QStringLiteral("0"));
+    QCOMPARE(sheet.child("sheetPr").child("pageSetUpPr").attribute("fitToPage"), QStringLiteral("1"));
+    const XmlElement pane = sheet.all("pane").value(0);
+    QCOMPARE((QStringList{pane.attribute("state"), pane.attribute("ySplit"), pane.attribute("topLeftCell")}),
+             (QStringList{"frozen", "1", "A2"}));
+
+    // Wide enough for an 18-digit number and for a name of four characters
+    // beside the filter button; a long remark is cut at the cap.
+    QHash<int, double> widths;
+    for (const XmlElement &col : sheet.all("col")) {
+        for (int c = col.attribute("min").toInt(); c <= col.attribute("max").toInt(); ++c)
+            widths.insert(c, col.attribute("width").toDouble());
+    }
+    QCOMPARE(widths.size(), 44);
+    QVERIFY2(widths.value(18) >= 20, qPrintable(QString::number(widths.value(18))));
+    QVERIFY(widths.value(1) >= 10);
+    QVERIFY(widths.value(44) <= 51);
+    QVERIFY(widths.value(44) > widths.value(1));
+
+    if (!hasPythonModule("openpyxl"))
+        return;
+    const QJsonArray read = runPythonJson(QStringLiteral(R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(json.dumps([ws.auto_filter.ref, ws.print_title_rows, ws.freeze_panes, ws.page_setup.orientation,
+                  ws.column_dimensions["R"].width >= 20]))
+)"),
+                                          {file})
+                                .array();
+    QCOMPARE(read, QJsonArray({filtered, "$1:$1", "A2", "landscape", true}));
+}
+
 void TestRecordList::failingCellNamesRecordAndHeading()
 {
     TestAppDir dir;
@@ -332,7 +406,7 @@ void TestRecordList::failingStatementIsLogged()
     dir.writeCondition({"(no_such_column = 1)"});
     const QString file = m_out.filePath("refused.xlsx");
     QCOMPARE(exportRecordList(QueryConFile, file), ReportEnd::Failed);
-    QCOMPARE(ui.texts(), QStringList{u'\n' + failureEnd});
+    QCOMPARE(ui.texts(), QStringList{"查询条件文件querycon.sql中的条件无效（数据库不能执行此条件），请重新定制查询"});
     QVERIFY(progress.shown().isEmpty());
     // A file asked for by name is not written half.
     QVERIFY(!QFile::exists(file));

@@ -118,8 +118,9 @@ void TestReportCli::noticeTicksInListOrder()
         if (line.startsWith(QStringLiteral("关于")) || line.contains(QStringLiteral("名):")))
             seen << line;
     }
+    // 甲 (jia) comes before 乙 (yi) in pinyin order, after it in code points.
     QCOMPARE(seen, (QStringList{"关于丙等1名同志工程技术人员专业技术职务任职资格的通知",
-                                "副高级(0名):", "中级(1名):", "关于乙等2名同志工程技术人员专业技术职务任职资格的通知",
+                                "副高级(0名):", "中级(1名):", "关于甲等2名同志工程技术人员专业技术职务任职资格的通知",
                                 "副高级(2名):", "中级(0名):"}));
 }
 
@@ -127,7 +128,8 @@ void TestReportCli::wrongUsage_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::newRow("list without output") << QStringList{"list-xlsx"};
-    QTest::newRow("roster with an unknown option") << QStringList{"roster", "--all", "x.docx"};
+    QTest::newRow("roster with an unknown option") << QStringList{"roster", "--every", "x.docx"};
+    QTest::newRow("roster, two selections") << QStringList{"roster", "--all", "--condition-file", "c.sql", "x.docx"};
     QTest::newRow("notice without unit") << QStringList{"notice", "x.docx"};
     QTest::newRow("notice, a unit not offered")
         << QStringList{"notice", "--unit", "1101000000000000", "--units", "1101100120010000", "x.docx"};

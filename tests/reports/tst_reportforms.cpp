@@ -1,15 +1,21 @@
 #include "app/Progress.h"
+#include "reports/SummaryChart.h"
 #include "reports/gui/untReport.h"
 #include "support/CodeTables.h"
 #include "support/OfficeReading.h"
 #include "support/TestAppDir.h"
 #include "support/TestUi.h"
 
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChartView>
 #include <QComboBox>
+#include <QHorizontalStackedBarSeries>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSqlRecord>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -23,6 +29,7 @@ private Q_SLOTS:
     void initTestCase();
     void noStatisticChosenChangesNothing();
     void aConfirmedUnitIsCountedAndEachFormKeepsItsOwn();
+    void chartDrawsEachQueryBesideTheGrid();
     void exportWritesTitleHeadingsAndRows();
     void exportStopsWhenCancelIsConfirmed();
 
@@ -98,6 +105,53 @@ void TestReportForms::aConfirmedUnitIsCountedAndEachFormKeepsItsOwn()
     other.findChild<QComboBox *>(QStringLiteral("cbbList"))->setCurrentIndex(0);
     other.btnQueryClick();
     QCOMPARE(other.result().rows.last().last().toInt(), 300);
+}
+
+void TestReportForms::chartDrawsEachQueryBesideTheGrid()
+{
+    test::TestUi ui;
+    TfrmReport form(m_db);
+    form.show();
+    auto *view = form.findChild<QChartView *>(QStringLiteral("chartReport"));
+    QVERIFY(view);
+    QVERIFY(view->chart()->series().isEmpty());
+    auto *list = form.findChild<QComboBox *>(QStringLiteral("cbbList"));
+
+    // Per statistic: the categories are the first column's names, the stacks
+    // the flag's, and the bars add up to the total row.
+    for (int m : {0, 4}) {
+        list->setCurrentIndex(m);
+        form.btnQueryClick();
+        const SummaryResult &result = form.result();
+        const QList<QAbstractSeries *> series = view->chart()->series();
+        QCOMPARE(series.size(), 1);
+        auto *bars = qobject_cast<QHorizontalStackedBarSeries *>(series.first());
+        QVERIFY(bars);
+        auto nameOf = [](const QVariant &v) { return v.isNull() ? SummaryChartBlankName() : v.toString(); };
+        QSet<QString> flags;
+        QStringList firsts; // in the order they first appear
+        for (qsizetype r = 0; r + 1 < result.rows.size(); ++r) {
+            if (!firsts.contains(nameOf(result.rows.at(r).first())))
+                firsts << nameOf(result.rows.at(r).first());
+            flags << nameOf(result.rows.at(r).at(result.columns.size() - 2));
+        }
+        QSet<QString> stacks;
+        qreal drawn = 0;
+        for (QBarSet *set : bars->barSets()) {
+            stacks << set->label();
+            drawn += set->sum();
+        }
+        QCOMPARE(stacks, flags);
+        QCOMPARE(qint64(drawn), result.rows.last().last().toLongLong());
+        const auto axes = view->chart()->axes(Qt::Vertical);
+        auto *categories = qobject_cast<QBarCategoryAxis *>(axes.value(0));
+        QVERIFY(categories);
+        // Bars run bottom up: the first category is drawn last, at the top.
+        QStringList shown = categories->categories();
+        std::reverse(shown.begin(), shown.end());
+        QCOMPARE(shown, firsts);
+        QCOMPARE(view->chart()->title(), list->currentText());
+    }
 }
 
 void TestReportForms::exportWritesTitleHeadingsAndRows()

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void passedRecordsInCodeOrder();
     void pageFooterAndLayoutRows();
     void listCells();
+    void listPrintsHeadingOnEveryPageAndRowsWhole();
     void cancelKeepsRowsAndSignature();
     void unreadableRowsGiveNoDocument();
     void actionAsksFirst_data();
@@ -236,6 +237,33 @@ void TestRoster::listCells()
     QCOMPARE(cell(list, 2, 2).all("w:sz").value(0).attribute("w:val"), QStringLiteral("16"));
 }
 
+void TestRoster::listPrintsHeadingOnEveryPageAndRowsWhole()
+{
+    TestAppDir dir;
+    TestUi ui;
+    TestProgress progress;
+    for (const char *zjhm : {"1", "2"})
+        QVERIFY(addApplicant(dir, zjhm, "某人"));
+    dir.writeCondition({"(1=1)"});
+    const QString file = m_out.filePath("print.docx");
+    QCOMPARE(buildRoster(QueryConFile, file), ReportEnd::Finished);
+    const QList<XmlElement> tables = body(file).childrenNamed("w:tbl");
+    // Per row: repeated as heading, kept whole.
+    auto rowsOf = [](const XmlElement &tbl) {
+        QStringList rows;
+        for (const XmlElement &tr : tbl.childrenNamed("w:tr")) {
+            const XmlElement trPr = tr.child("w:trPr");
+            rows << QStringLiteral("%1%2")
+                        .arg(trPr.child("w:tblHeader").name.isEmpty() ? "-" : "heading")
+                        .arg(trPr.child("w:cantSplit").name.isEmpty() ? "" : " whole");
+        }
+        return rows;
+    };
+    QCOMPARE(rowsOf(tables[1]), (QStringList{"heading whole", "- whole", "- whole"}));
+    QCOMPARE(rowsOf(tables[0]), QStringList{"-"});
+    QCOMPARE(rowsOf(tables[2]), QStringList{"-"});
+}
+
 void TestRoster::cancelKeepsRowsAndSignature()
 {
     TestAppDir dir;
@@ -271,7 +299,7 @@ void TestRoster::unreadableRowsGiveNoDocument()
     TestProgress progress;
     dir.writeCondition({"(no_such_column = 1)"});
     QCOMPARE(buildRoster(QueryConFile), ReportEnd::Failed);
-    QCOMPARE(ui.texts(), QStringList{"无法获得数据"});
+    QCOMPARE(ui.texts(), QStringList{"查询条件文件querycon.sql中的条件无效（数据库不能执行此条件），请重新定制查询"});
     QCOMPARE(ui.last().icon, MsgIcon::Error);
     QVERIFY(opener.opened().isEmpty());
     QFile log(AppDir + "/error.log");
@@ -333,6 +361,8 @@ print(json.dumps({
     "tables": [[len(x.rows), len(x.columns)] for x in d.tables],
     "first": [c.text for c in t.rows[1].cells][:3],
     "vertical": int(t.cell(1, 1).vertical_alignment),
+    "repeated": [bool(r._tr.xpath("./w:trPr/w:tblHeader")) for r in t.rows],
+    "whole": [bool(r._tr.xpath("./w:trPr/w:cantSplit")) for r in t.rows],
     "page": [s.page_width.twips, s.page_height.twips, int(s.orientation)],
     "footer": s.footer.paragraphs[0].text}, ensure_ascii=False))
 )"),
@@ -342,6 +372,8 @@ print(json.dumps({
     QCOMPARE(read["tables"].toArray(), QJsonArray({QJsonArray{1, 3}, QJsonArray{3, 21}, QJsonArray{1, 3}}));
     QCOMPARE(read["first"].toArray(), QJsonArray({"1", "甲", "1970-01-02"}));
     QCOMPARE(read["vertical"].toInt(), 1);
+    QCOMPARE(read["repeated"].toArray(), QJsonArray({true, false, false}));
+    QCOMPARE(read["whole"].toArray(), QJsonArray({true, true, true}));
     QCOMPARE(read["page"].toArray(), QJsonArray({23811, 16838, 1}));
     QCOMPARE(read["footer"].toString(), QStringLiteral("第1页/共1页"));
 }

@@ -89,6 +89,7 @@ private Q_SLOTS:
     void formatsWaitForTheirValues();
     void constantMemoryKeepsRowOrder();
     void refusesWhatCannotBeWritten();
+    void secondSheetAndWhatAChartNeeds();
     void failedSaveLeavesNothing();
     void makeVisibleWritesUnderTempAndOpens();
     void anyBytesOfTextGiveAReadableSheet();
@@ -263,6 +264,50 @@ void TestXlsxWorkbook::refusesWhatCannotBeWritten()
     QVERIFY(!book.saveAs(m_dir.filePath("twice.xlsx")));
     QVERIFY(!book.setValue(1, 1, 1));
     QVERIFY(book.errorString().contains("written already"));
+}
+
+void TestXlsxWorkbook::secondSheetAndWhatAChartNeeds()
+{
+    XlsxBarChart chart;
+    chart.headingRow = 3;
+    chart.firstRow = 4;
+    chart.lastRow = 5;
+    chart.categoryColumn = 1;
+    chart.firstSeriesColumn = 2;
+    chart.lastSeriesColumn = 2;
+    chart.anchorRow = 7;
+    chart.anchorColumn = 1;
+
+    // Rows gone to disk cannot be drawn.
+    XlsxWorkbook streamed(sheetName, XlsxWorkbook::Mode::ConstantMemory);
+    QVERIFY(!streamed.insertStackedBarChart(chart));
+    QVERIFY(!streamed.errorString().isEmpty());
+
+    XlsxWorkbook book(sheetName);
+    QVERIFY(book.mergeAndCentre(1, 1, 2, 2));
+    QVERIFY(!book.addWorksheet(sheetName)); // names are unique
+    QVERIFY(book.addWorksheet(QStringLiteral("图表")));
+    // A new sheet has merges of its own, and rows start afresh.
+    QVERIFY2(book.mergeAndCentre(1, 1, 2, 2), qPrintable(book.errorString()));
+    QVERIFY(book.setValue(1, 1, QStringLiteral("第二张")));
+    XlsxBarChart noSeries = chart;
+    noSeries.lastSeriesColumn = 1;
+    QVERIFY(!book.insertStackedBarChart(noSeries));
+    XlsxBarChart noRows = chart;
+    noRows.lastRow = 3;
+    QVERIFY(!book.insertStackedBarChart(noRows));
+    QVERIFY2(book.insertStackedBarChart(chart), qPrintable(book.errorString()));
+    QVERIFY(!book.freezeRows(-1));
+    QVERIFY(!book.setAutofilter(0, 1, 3, 3));
+
+    const QString file = m_dir.filePath(QStringLiteral("two-sheets.xlsx"));
+    QVERIFY2(book.saveAs(file), qPrintable(book.errorString()));
+    QCOMPARE(part(file, "xl/workbook.xml").all("sheet").value(1).attribute("name"), QStringLiteral("图表"));
+    QCOMPARE(part(file, "xl/worksheets/sheet2.xml").all("mergeCell").value(0).attribute("ref"),
+             QStringLiteral("A1:B2"));
+    const XmlElement series = part(file, "xl/charts/chart1.xml").all("c:ser").value(0);
+    QCOMPARE(series.child("c:val").child("c:numRef").child("c:f").text, QStringLiteral("'图表'!$B$4:$B$5"));
+    QCOMPARE(series.child("c:tx").child("c:strRef").child("c:f").text, QStringLiteral("'图表'!$B$3"));
 }
 
 void TestXlsxWorkbook::failedSaveLeavesNothing()

@@ -25,6 +25,9 @@ namespace {
 
 enum Column { NotColumn, FieldColumn, OpColumn, ValueColumn, ConnectorColumn, ColumnCount };
 
+// The value cell also keeps the code picked for its value.
+constexpr int CodeRole = Qt::UserRole;
+
 QComboBox *makeCombo(QWidget *parent, const char *name, const QStringList &items)
 {
     auto *combo = new QComboBox(parent);
@@ -164,9 +167,11 @@ QList<QueryConditionRow> TfrmQueryTj::rows() const
         const QTableWidgetItem *item = m_grid->item(r, c);
         return item ? item->text() : QString();
     };
-    for (int r = 0; r < m_grid->rowCount(); ++r)
+    for (int r = 0; r < m_grid->rowCount(); ++r) {
+        const QTableWidgetItem *value = m_grid->item(r, ValueColumn);
         rows.append({cell(r, NotColumn), cell(r, FieldColumn), cell(r, OpColumn), cell(r, ValueColumn),
-                     cell(r, ConnectorColumn)});
+                     cell(r, ConnectorColumn), value ? value->data(CodeRole).toString() : QString()});
+    }
     return rows;
 }
 
@@ -188,6 +193,7 @@ void TfrmQueryTj::appendRow(const QueryConditionRow &row)
     const QString texts[] = {row.notCell, row.field, row.op, row.value, row.connector};
     for (int c = 0; c < ColumnCount; ++c)
         m_grid->setItem(r, c, new QTableWidgetItem(texts[c]));
+    m_grid->item(r, ValueColumn)->setData(CodeRole, row.code);
 }
 
 void TfrmQueryTj::setCurrentRow(int row)
@@ -205,6 +211,7 @@ void TfrmQueryTj::clearEditors()
     m_op->setCurrentIndex(-1);
     m_op->setEditText(QString());
     m_value->clear();
+    m_valueCode.clear();
     m_connector->setCurrentIndex(-1);
     m_connector->setEditText(QString());
 }
@@ -250,6 +257,7 @@ void TfrmQueryTj::commitEditors(bool connectorAsTyped)
                              m_op->currentText(), m_value->text(), connector};
     for (int c = 0; c < ColumnCount; ++c)
         m_grid->item(m_editingRow, c)->setText(texts[c]);
+    m_grid->item(m_editingRow, ValueColumn)->setData(CodeRole, m_valueCode);
 }
 
 void TfrmQueryTj::loadEditors()
@@ -262,6 +270,7 @@ void TfrmQueryTj::loadEditors()
     m_field->setEditText(cell(FieldColumn));
     m_op->setEditText(cell(OpColumn));
     m_value->setText(cell(ValueColumn));
+    m_valueCode = m_grid->item(row, ValueColumn)->data(CodeRole).toString();
     m_connector->setEditText(cell(ConnectorColumn));
 }
 
@@ -332,9 +341,12 @@ void TfrmQueryTj::Edit_value1Click()
         kind = 1109;
     if (kind == 0)
         return;
+    // The picked code stays with the row: several codes can share a name.
     SelectedName = m_value->text();
+    SelectedCode = m_valueCode;
     ShowModalAt<TfrmSelection>(pickerPosition(m_value), kind, this);
     m_value->setText(SelectedName);
+    m_valueCode = SelectedCode;
 }
 
 void TfrmQueryTj::deleteCurrentRow()

@@ -60,6 +60,8 @@ private:
     QComboBox *m_op;
     QLineEdit *m_value;
     QComboBox *m_connector;
+    // The code picked for the value editor's text.
+    QString m_valueCode;
     QPushButton *m_ok;
     QPushButton *m_cancel;
     int m_editingRow = 0;

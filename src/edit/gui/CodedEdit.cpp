@@ -13,6 +13,8 @@ namespace kvam {
 
 namespace {
 
+const char *const codeProperty = "kvamCode";
+
 class CodedEditFilter : public QObject {
 public:
     CodedEditFilter(QLineEdit *edit, int kind) : QObject(edit), m_edit(edit), m_kind(kind) {}
@@ -54,6 +56,7 @@ QPoint pickerPosition(const QWidget *requester) { return requester->mapToGlobal(
 void EditComponentKeyPress(QLineEdit *edit, int key, int kind)
 {
     SelectedName = edit->text();
+    SelectedCode = codeOf(edit);
     const QPoint position = pickerPosition(edit);
     if (key == EnterKey && !edit->text().isEmpty()) {
         // As the Tab key would.
@@ -62,7 +65,7 @@ void EditComponentKeyPress(QLineEdit *edit, int key, int kind)
     } else {
         ShowModalAt<TfrmSelection>(position, kind, edit->window());
     }
-    edit->setText(SelectedName);
+    setCodedText(edit, SelectedName, SelectedCode);
 }
 
 void attachCodedEdit(QLineEdit *edit, int kind)
@@ -70,5 +73,13 @@ void attachCodedEdit(QLineEdit *edit, int kind)
     edit->setReadOnly(true);
     edit->installEventFilter(new CodedEditFilter(edit, kind));
 }
+
+void setCodedText(QLineEdit *edit, const QString &name, const QString &code)
+{
+    edit->setText(name);
+    edit->setProperty(codeProperty, code);
+}
+
+QString codeOf(const QLineEdit *edit) { return edit->property(codeProperty).toString(); }
 
 } // namespace kvam

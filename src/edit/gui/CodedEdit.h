@@ -23,4 +23,9 @@ void EditComponentKeyPress(QLineEdit *edit, int key, int kind);
 // characters and clicks go to EditComponentKeyPress.
 void attachCodedEdit(QLineEdit *edit, int kind);
 
+// A coded edit keeps the code that came with its name (picked, or read from
+// the record), since several codes of a table can share one name.
+void setCodedText(QLineEdit *edit, const QString &name, const QString &code);
+QString codeOf(const QLineEdit *edit);
+
 } // namespace kvam

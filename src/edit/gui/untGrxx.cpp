@@ -268,6 +268,12 @@ void TfrmGrxx::FormShow()
     setTag(0);
 }
 
+QList<QLineEdit *> TfrmGrxx::codedEdits() const
+{
+    return {m_edtMZ,     m_edtZJLX,   m_edtZZMM,     m_edtFirstXL, m_edtFirstXW, m_edtfirstSXZY,
+            m_edtLastXL, m_edtLastXW, m_edtLastSXZY, m_edtDWXZ,    m_edtCSZY};
+}
+
 void TfrmGrxx::SetEditComponentControlStauts(bool enabled)
 {
     const QList<QWidget *> controls = {
@@ -302,29 +308,36 @@ void TfrmGrxx::InitAllEdit(int fill)
         m_edtXM->setText(g.z_xm);
         if (QAbstractButton *sex = m_xb->button(g.z_xb - 1))
             sex->setChecked(true);
-        m_edtMZ->setText(GetCodeNameByInt(g.z_mz, codeMZ));
-        m_edtZZMM->setText(GetCodeNameByInt(g.z_zzmm, codeZZMM));
-        m_edtZJLX->setText(GetCodeNameByInt(g.z_zjlx, codeZJLX));
+        // Each coded edit keeps the code it shows, not only its name.
+        auto coded = [](QLineEdit *edit, int code, const TCodeArray &table) {
+            setCodedText(edit, GetCodeNameByInt(code, table), QString::number(code));
+        };
+        auto codedText = [](QLineEdit *edit, const QString &code, const TCodeArray &table) {
+            setCodedText(edit, GetCodeName(code, table), code);
+        };
+        coded(m_edtMZ, g.z_mz, codeMZ);
+        coded(m_edtZZMM, g.z_zzmm, codeZZMM);
+        coded(m_edtZJLX, g.z_zjlx, codeZJLX);
         m_edtZJHM->setText(g.z_zjhm);
         setDate(m_mskCSRQ, g.z_csrq, faults);
         m_imgGRZP->setPhoto(g.HasPersonalPhoto ? g.PersonalPhoto : QByteArray());
         m_imgZJZP->setPhoto(g.HasCertificatePhoto ? g.CertificatePhoto : QByteArray());
-        m_edtFirstXL->setText(GetCodeNameByInt(g.z_first_xl, codeXL));
-        m_edtFirstXW->setText(GetCodeNameByInt(g.z_first_xw, codeXW));
+        coded(m_edtFirstXL, g.z_first_xl, codeXL);
+        coded(m_edtFirstXW, g.z_first_xw, codeXW);
         setDate(m_mskFirstBYSJ, g.z_first_bysj, faults);
         m_edtFirstBYYX->setText(g.z_first_byyx);
-        m_edtfirstSXZY->setText(GetCodeName(g.z_first_sxzy, codeSXZY));
+        codedText(m_edtfirstSXZY, g.z_first_sxzy, codeSXZY);
         m_edtFirstZSHM->setText(g.z_first_zshm);
-        m_edtLastXL->setText(GetCodeNameByInt(g.z_last_xl, codeXL));
-        m_edtLastXW->setText(GetCodeNameByInt(g.z_last_xw, codeXW));
+        coded(m_edtLastXL, g.z_last_xl, codeXL);
+        coded(m_edtLastXW, g.z_last_xw, codeXW);
         setDate(m_mskLastBYSJ, g.z_last_bysj, faults);
         m_edtLastBYYX->setText(g.z_last_byyx);
-        m_edtLastSXZY->setText(GetCodeName(g.z_last_sxzy, codeSXZY));
+        codedText(m_edtLastSXZY, g.z_last_sxzy, codeSXZY);
         m_edtLastZSHM->setText(g.z_last_zshm);
         m_edtGZDW->setText(GetCodeName(g.z_gzdw, codeGZDW));
         setDate(m_mskCJGZSJ, g.z_cjgzsj, faults);
-        m_edtDWXZ->setText(GetCodeNameByInt(g.z_dwxz, codeDWXZ));
-        m_edtCSZY->setText(GetCodeName(g.z_cszy, codeCSZY));
+        coded(m_edtDWXZ, g.z_dwxz, codeDWXZ);
+        codedText(m_edtCSZY, g.z_cszy, codeCSZY);
         const QString *phones[] = {&g.z_dh1, &g.z_dh2, &g.z_dh3, &g.z_dh4};
         for (int i = 0; i < 4; ++i)
             m_edtDH[i]->setText(*phones[i]);
@@ -334,11 +347,11 @@ void TfrmGrxx::InitAllEdit(int fill)
     } else if (fill == 0) {
         // The work unit stays: consecutive new records of one unit need no
         // re-entry.
-        for (QLineEdit *edit :
-             {m_edtXM,        m_edtMZ,        m_edtZJLX,      m_edtZJHM,   m_edtZZMM,   m_edtFirstXL,  m_edtFirstXW,
-              m_edtfirstSXZY, m_edtFirstBYYX, m_edtFirstZSHM, m_edtLastXL, m_edtLastXW, m_edtLastSXZY, m_edtLastBYYX,
-              m_edtLastZSHM,  m_edtDWXZ,      m_edtCSZY,      m_edtDH[0],  m_edtDH[1],  m_edtDH[2],    m_edtDH[3]})
+        for (QLineEdit *edit : {m_edtXM, m_edtZJHM, m_edtFirstBYYX, m_edtFirstZSHM, m_edtLastBYYX, m_edtLastZSHM,
+                                m_edtDH[0], m_edtDH[1], m_edtDH[2], m_edtDH[3]})
             edit->clear();
+        for (QLineEdit *edit : codedEdits())
+            setCodedText(edit, QString(), QString());
         for (QDateEdit *date : {m_mskCSRQ, m_mskFirstBYSJ, m_mskLastBYSJ, m_mskCJGZSJ})
             date->setDate(DefaultDate);
         m_memBZ->clear();
@@ -350,7 +363,9 @@ void TfrmGrxx::InitAllEdit(int fill)
 
 void TfrmGrxx::btnAddNewClick()
 {
+    // The form no longer holds the record it was opened on.
     EditMode = 0;
+    OldZjhm.clear();
     InitAllEdit(0);
     SetEditComponentControlStauts(true);
     m_btnEdit->setEnabled(false);
@@ -368,7 +383,9 @@ void TfrmGrxx::btnEditClick()
     m_btnAddNew->setEnabled(false);
     m_btnEdit->setEnabled(false);
     m_btnSave->setEnabled(true);
-    OldZjhm = m_edtZJHM->text();
+    // OldZjhm stays the key of the record held (loaded, or last written): the
+    // text in 证件号码 may be a number a save refused, and must never become
+    // the key that an update overwrites.
     m_unitEntry->entry().UnitConfirmed = !m_edtGZDW->text().isEmpty();
     m_wizard.AddonMode = 1;
     m_wizard.exec();
@@ -380,28 +397,39 @@ PersonEntry TfrmGrxx::entry() const
     e.xm = m_edtXM->text();
     e.xbIndex = std::max(0, m_xb->checkedId());
     e.mz = m_edtMZ->text();
+    e.mzCode = codeOf(m_edtMZ);
     e.zjlx = m_edtZJLX->text();
+    e.zjlxCode = codeOf(m_edtZJLX);
     e.zjhm = m_edtZJHM->text();
     e.csrq = m_mskCSRQ->date();
     e.zzmm = m_edtZZMM->text();
+    e.zzmmCode = codeOf(m_edtZZMM);
     e.personalPhoto = m_imgGRZP->photo();
     e.certificatePhoto = m_imgZJZP->photo();
     e.firstXl = m_edtFirstXL->text();
+    e.firstXlCode = codeOf(m_edtFirstXL);
     e.firstXw = m_edtFirstXW->text();
+    e.firstXwCode = codeOf(m_edtFirstXW);
     e.firstBysj = m_mskFirstBYSJ->date();
     e.firstSxzy = m_edtfirstSXZY->text();
+    e.firstSxzyCode = codeOf(m_edtfirstSXZY);
     e.firstByyx = m_edtFirstBYYX->text();
     e.firstZshm = m_edtFirstZSHM->text();
     e.lastXl = m_edtLastXL->text();
+    e.lastXlCode = codeOf(m_edtLastXL);
     e.lastXw = m_edtLastXW->text();
+    e.lastXwCode = codeOf(m_edtLastXW);
     e.lastBysj = m_mskLastBYSJ->date();
     e.lastSxzy = m_edtLastSXZY->text();
+    e.lastSxzyCode = codeOf(m_edtLastSXZY);
     e.lastByyx = m_edtLastBYYX->text();
     e.lastZshm = m_edtLastZSHM->text();
     e.gzdw = m_edtGZDW->text();
     e.cjgzsj = m_mskCJGZSJ->date();
     e.dwxz = m_edtDWXZ->text();
+    e.dwxzCode = codeOf(m_edtDWXZ);
     e.cszy = m_edtCSZY->text();
+    e.cszyCode = codeOf(m_edtCSZY);
     e.dh1 = m_edtDH[0]->text();
     e.dh2 = m_edtDH[1]->text();
     e.dh3 = m_edtDH[2]->text();
@@ -413,7 +441,15 @@ PersonEntry TfrmGrxx::entry() const
 void TfrmGrxx::btnSaveClick()
 {
     m_btnSave->setEnabled(false);
-    const PersonSave save = savePersonRecord(m_db, m_wizard.details(), entry(), EditMode, OldZjhm, CurGrxx);
+    const auto ask = [](const QString &question) {
+        return ui().message(question, QStringLiteral("选择"), MsgIcon::Question, MsgButtons::YesNo) == MsgAnswer::Yes;
+    };
+    const PersonSave save = savePersonRecord(m_db, m_wizard.details(), entry(), EditMode, OldZjhm, CurGrxx, ask);
+    if (save.declined) {
+        m_edtZJHM->setFocus();
+        m_btnSave->setEnabled(true);
+        return;
+    }
     if (!save.check.ok()) {
         ui().message(save.check.message, save.check.caption, save.check.icon, MsgButtons::Ok);
         if (QWidget *control = findChild<QWidget *>(save.check.focus); control && !save.check.focus.isEmpty())
@@ -426,6 +462,8 @@ void TfrmGrxx::btnSaveClick()
     if (save.write.outcome == PersonWrite::Failed) {
         m_btnSave->setEnabled(true);
         LogError(save.logMessage, save.write.errorText);
+    } else if (save.write.outcome == PersonWrite::Written) {
+        m_edtZJHM->setText(CurGrxx.z_zjhm); // as it is stored
     }
     m_btnAddNew->setEnabled(true);
     m_btnEdit->setEnabled(true);
@@ -442,7 +480,7 @@ void TfrmGrxx::chkSameAsAboveClick()
                                                          {m_edtFirstBYYX, m_edtLastBYYX},
                                                          {m_edtFirstZSHM, m_edtLastZSHM}};
     for (const auto &[from, to] : pairs)
-        to->setText(same ? from->text() : QString());
+        setCodedText(to, same ? from->text() : QString(), same ? codeOf(from) : QString());
     m_mskLastBYSJ->setDate(same ? m_mskFirstBYSJ->date() : DefaultDate);
 }
 

@@ -54,6 +54,7 @@ protected:
 
 private:
     void buildForm();
+    QList<QLineEdit *> codedEdits() const;
     void choosePhoto(PhotoBox *box, QByteArray &photo, bool &hasPhoto);
     void setDate(QDateEdit *edit, const QString &text, QStringList &faults);
 

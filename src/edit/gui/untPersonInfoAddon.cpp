@@ -115,13 +115,20 @@ void TfrmPersonInfoAddon::FormShow()
 void TfrmPersonInfoAddon::fillEdits()
 {
     if (AddonMode == 1) {
-        m_edtZG->setText(GetCodeName(CurGrxx.z_sbzg, codeZYJSZG));
-        m_edtDJ->setText(GetCodeNameByInt(CurGrxx.z_sbdj, codeSBJB));
-        m_edtZY->setText(GetCodeName(CurGrxx.z_sbzy, codeCSZY));
-        m_edtJSFS->setText(GetCodeNameByInt(CurGrxx.z_jsfs, codeJSFS));
-        m_edtJSJ->setText(GetCodeNameByInt(CurGrxx.z_jsjcj, codeZCCJ));
-        m_edtWY->setText(GetCodeNameByInt(CurGrxx.z_wycj, codeZCCJ));
-        m_edtJSZG->setText(GetCodeName(CurGrxx.z_xrjszg, codeZYJSZG));
+        // Each edit keeps the code it shows, not only its name.
+        auto coded = [](QLineEdit *edit, int code, const TCodeArray &table) {
+            setCodedText(edit, GetCodeNameByInt(code, table), QString::number(code));
+        };
+        auto codedText = [](QLineEdit *edit, const QString &code, const TCodeArray &table) {
+            setCodedText(edit, GetCodeName(code, table), code);
+        };
+        codedText(m_edtZG, CurGrxx.z_sbzg, codeZYJSZG);
+        coded(m_edtDJ, CurGrxx.z_sbdj, codeSBJB);
+        codedText(m_edtZY, CurGrxx.z_sbzy, codeCSZY);
+        coded(m_edtJSFS, CurGrxx.z_jsfs, codeJSFS);
+        coded(m_edtJSJ, CurGrxx.z_jsjcj, codeZCCJ);
+        coded(m_edtWY, CurGrxx.z_wycj, codeZCCJ);
+        codedText(m_edtJSZG, CurGrxx.z_xrjszg, codeZYJSZG);
         const QDate date = parseProgramDate(CurGrxx.z_xrjszgsj);
         if (date.isValid())
             m_mskZGSJ->setDate(date);
@@ -130,15 +137,16 @@ void TfrmPersonInfoAddon::fillEdits()
                      QStringLiteral("“") + CurGrxx.z_xrjszgsj + QStringLiteral("”不是有效的日期"));
     } else if (AddonMode == 0) {
         for (QLineEdit *edit : {m_edtZG, m_edtDJ, m_edtZY, m_edtJSFS, m_edtJSJ, m_edtWY, m_edtJSZG})
-            edit->clear();
+            setCodedText(edit, QString(), QString());
         m_mskZGSJ->setDate(DefaultDate);
     }
 }
 
 ApplicationDetails TfrmPersonInfoAddon::details() const
 {
-    return {m_edtZG->text(),  m_edtDJ->text(), m_edtZY->text(),   m_edtJSFS->text(),
-            m_edtJSJ->text(), m_edtWY->text(), m_edtJSZG->text(), m_mskZGSJ->date()};
+    return {m_edtZG->text(),  m_edtDJ->text(),   m_edtZY->text(),   m_edtJSFS->text(),
+            m_edtJSJ->text(), m_edtWY->text(),   m_edtJSZG->text(), m_mskZGSJ->date(),
+            codeOf(m_edtDJ),  codeOf(m_edtJSFS), codeOf(m_edtJSJ),  codeOf(m_edtWY)};
 }
 
 void TfrmPersonInfoAddon::btnNextStepClick()

@@ -18,7 +18,7 @@ void acExportExecute(const DataModuleStep &closeAllDataSet, const DataModuleStep
     if (file.isEmpty())
         return;
     closeAllDataSet();
-    const ExportOutcome outcome = runExport(file, ExportAll, QueryConFile);
+    const ExportOutcome outcome = runExport(file, ExportAll, CurrentSelection::fromFile(QueryConFile));
     setUpAgain();
     show(exportClosingMessage(outcome));
 }

@@ -3,6 +3,7 @@
 #include "app/Progress.h"
 #include "edit/gui/UnitCodeEdit.h"
 #include "platform/Ui.h"
+#include "reports/gui/SummaryChartView.h"
 #include "reports/office/XlsxWorkbook.h"
 
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -21,11 +23,11 @@ SummaryReportForm::SummaryReportForm(ReviewFlag flag, const QSqlDatabase &db, QW
     : QDialog(parent), m_flag(flag), m_db(db), m_edtGZDW(new QLineEdit(this)), m_cbbList(new QComboBox(this)),
       m_btnQuery(new QPushButton(QStringLiteral("查  询"), this)),
       m_btnExportToExcel(new QPushButton(QStringLiteral("输出至Excel"), this)), m_DBGridReport(new QTableView(this)),
-      m_qryReport(new QStandardItemModel(this))
+      m_qryReport(new QStandardItemModel(this)), m_chart(new SummaryChartView(this))
 {
     setObjectName(flag == ReviewFlag::Psbz ? QStringLiteral("frmReport") : QStringLiteral("frmReport2"));
     setWindowTitle(QStringLiteral("报表统计"));
-    resize(760, 520);
+    resize(1360, 680);
 
     m_edtGZDW->setObjectName(QStringLiteral("edtGZDW"));
     m_edtGZDW->setMaxLength(16);
@@ -46,6 +48,9 @@ SummaryReportForm::SummaryReportForm(ReviewFlag flag, const QSqlDatabase &db, QW
     m_DBGridReport->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_DBGridReport->setSelectionBehavior(QAbstractItemView::SelectRows);
 
+    m_chart->setObjectName(QStringLiteral("chartReport"));
+    m_chart->setMinimumWidth(360);
+
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("请输入主管单位编码"), this));
@@ -53,7 +58,15 @@ SummaryReportForm::SummaryReportForm(ReviewFlag flag, const QSqlDatabase &db, QW
     top->addWidget(new QLabel(QStringLiteral("请选择统计方式"), this));
     top->addWidget(m_cbbList, 2);
     layout->addLayout(top);
-    layout->addWidget(m_DBGridReport, 1);
+    // The chart beside the grid draws the same result.
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(m_DBGridReport);
+    splitter->addWidget(m_chart);
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({900, 460});
+    splitter->setChildrenCollapsible(false);
+    layout->addWidget(splitter, 1);
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
     bottom->addWidget(m_btnQuery);
@@ -88,10 +101,13 @@ void SummaryReportForm::showResult()
             items << new QStandardItem(value.toString());
         m_qryReport->appendRow(items);
     }
-    // Widths are given in characters.
-    const int character = m_DBGridReport->fontMetrics().averageCharWidth();
+    // Widths are given in characters the width of a digit; a Chinese font's
+    // average character is twice that, and would push the last columns out
+    // of sight.
+    const int character = m_DBGridReport->fontMetrics().horizontalAdvance(u'0');
     for (int c = 0; c < m_result.columns.size(); ++c)
         m_DBGridReport->setColumnWidth(c, m_result.columns.at(c).width * character);
+    m_chart->showChart(m_cbbList->currentText(), SummaryChartOf(m_result));
 }
 
 void SummaryReportForm::btnExportToExcelClick()

@@ -13,10 +13,12 @@ class QTableView;
 
 namespace kvam {
 
+class SummaryChartView;
 class UnitCodeEdit;
 
 // The summary report window: a supervising unit entered by its code, one of
-// five statistics, the result in a grid and its copy to a spreadsheet. The
+// five statistics, the result in a grid with a chart beside it, and its copy
+// to a spreadsheet. The
 // two report windows differ only in the review flag they count.
 class SummaryReportForm : public QDialog {
     Q_OBJECT
@@ -40,6 +42,7 @@ private:
     QPushButton *m_btnExportToExcel;
     QTableView *m_DBGridReport;
     QStandardItemModel *m_qryReport;
+    SummaryChartView *m_chart;
     SummaryResult m_result;
 };
 

@@ -206,6 +206,25 @@ bool DocxDocument::setTableAlignment(int table, Alignment alignment)
     return true;
 }
 
+bool DocxDocument::setTableHeadingRows(int table, int rows)
+{
+    if (table < 1 || table > tableCount())
+        return fail(QStringLiteral("there is no table %1").arg(table));
+    Table &t = m_model.tables[size_t(table - 1)];
+    if (rows < 0 || rows > t.rows)
+        return fail(QStringLiteral("table %1 has no %2 heading rows").arg(table).arg(rows));
+    t.headingRows = rows;
+    return true;
+}
+
+bool DocxDocument::setTableRowsCannotSplit(int table, bool cannotSplit)
+{
+    if (table < 1 || table > tableCount())
+        return fail(QStringLiteral("there is no table %1").arg(table));
+    m_model.tables[size_t(table - 1)].rowsCannotSplit = cannotSplit;
+    return true;
+}
+
 Cell *DocxDocument::cell(int table, int row, int column)
 {
     if (table < 1 || table > tableCount()) {

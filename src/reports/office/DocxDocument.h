@@ -85,6 +85,11 @@ public:
     bool setTableBorders(int table, Border inside, Border outside);
     // Aligns every paragraph of the table.
     bool setTableAlignment(int table, Alignment alignment);
+    // The first rows of the table repeat at the top of every page it runs
+    // onto (0: none).
+    bool setTableHeadingRows(int table, int rows);
+    // Each row stays whole on one page.
+    bool setTableRowsCannotSplit(int table, bool cannotSplit);
 
     // A carriage return in the text starts a new paragraph in the cell.
     bool setCellText(int table, int row, int column, const QString &text);

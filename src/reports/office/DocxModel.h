@@ -56,7 +56,9 @@ struct Table {
     size_t beforeParagraph = 0; // index of the body paragraph after the table
     qint8 insideBorder = 0;     // 0 none, 1 single
     qint8 outsideBorder = 0;
-    std::vector<Cell> cells; // row by row
+    int headingRows = 0;          // the first rows, repeated at the top of every page the table runs onto
+    bool rowsCannotSplit = false; // a row never breaks across pages
+    std::vector<Cell> cells;      // row by row
 
     Cell &cell(int row, int column) { return cells[size_t(row - 1) * size_t(columns) + size_t(column - 1)]; }
     const Cell &cell(int row, int column) const

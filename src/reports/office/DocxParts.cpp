@@ -94,6 +94,7 @@ public:
 
         for (int r = 1; r <= t.rows; ++r) {
             m_xml.writeStartElement(QStringLiteral("w:tr"));
+            rowProperties(t.rowsCannotSplit, r <= t.headingRows);
             for (int c = 1; c <= t.columns; ++c)
                 cell(t.cell(r, c), width);
             m_xml.writeEndElement();
@@ -111,6 +112,18 @@ public:
     }
 
 private:
+    void rowProperties(bool cannotSplit, bool heading)
+    {
+        if (!cannotSplit && !heading)
+            return;
+        m_xml.writeStartElement(QStringLiteral("w:trPr"));
+        if (cannotSplit)
+            m_xml.writeEmptyElement(QStringLiteral("w:cantSplit"));
+        if (heading)
+            m_xml.writeEmptyElement(QStringLiteral("w:tblHeader"));
+        m_xml.writeEndElement();
+    }
+
     void border(const QString &side, qint8 style)
     {
         m_xml.writeEmptyElement(side);

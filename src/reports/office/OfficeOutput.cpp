@@ -2,8 +2,8 @@
 
 #include "app/untGlobal.h"
 #include "platform/DocumentOpener.h"
+#include "reports/office/GeneratedDocuments.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -49,12 +49,9 @@ bool showDocument(const QString &staged, const QString &suffix, QString *error)
     if (!temp.mkpath(QStringLiteral(".")))
         return fail(error, QStringLiteral("cannot create %1").arg(temp.path()));
 
-    // A name nobody used: the time, then a counter. QSaveFile cannot refuse an
-    // existing name, so the check and the publish run close together.
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString path;
-    for (int n = 1; path.isEmpty() || QFile::exists(path); ++n)
-        path = temp.filePath(QStringLiteral("kvam-%1-%2%3").arg(stamp).arg(n).arg(suffix));
+    // QSaveFile cannot refuse an existing name, so the choice of a new one
+    // and the publish run close together.
+    const QString path = newGeneratedDocumentPath(temp.path(), suffix);
     if (!publishDocument(staged, path, error))
         return false;
     if (!documentOpener().open(path))

@@ -4,6 +4,7 @@
 #include "reports/office/OfficeOutput.h"
 
 #include <QFile>
+#include <algorithm>
 #include <xlsxwriter.h>
 
 namespace kvam {
@@ -55,14 +56,7 @@ XlsxWorkbook::XlsxWorkbook(const QString &sheetName, Mode mode) : m_mode(mode)
         fail(QStringLiteral("cannot create a workbook"));
         return;
     }
-    const QByteArray name = sheetName.toUtf8();
-    if (const lxw_error error = workbook_validate_sheet_name(m_book, name.constData())) {
-        fail(QStringLiteral("worksheet name \"%1\": %2").arg(sheetName, libraryError(error)));
-        return;
-    }
-    m_sheet = workbook_add_worksheet(m_book, name.constData());
-    if (!m_sheet)
-        fail(QStringLiteral("cannot add the worksheet \"%1\"").arg(sheetName));
+    addSheet(sheetName);
 }
 
 XlsxWorkbook::~XlsxWorkbook()
@@ -70,6 +64,25 @@ XlsxWorkbook::~XlsxWorkbook()
     if (m_book)
         lxw_workbook_free(m_book);
 }
+
+bool XlsxWorkbook::addSheet(const QString &name)
+{
+    const QByteArray utf8 = name.toUtf8();
+    if (const lxw_error error = workbook_validate_sheet_name(m_book, utf8.constData()))
+        return fail(QStringLiteral("worksheet name \"%1\": %2").arg(name, libraryError(error)));
+    lxw_worksheet *sheet = workbook_add_worksheet(m_book, utf8.constData());
+    if (!sheet)
+        return fail(QStringLiteral("cannot add the worksheet \"%1\"").arg(name));
+    m_sheet = sheet;
+    m_sheetName = utf8;
+    m_currentRow = 0;
+    m_pendingCell = 0;
+    m_pendingFormats.clear();
+    m_merges.clear();
+    return true;
+}
+
+bool XlsxWorkbook::addWorksheet(const QString &name) { return isWritable() && addSheet(name); }
 
 bool XlsxWorkbook::fail(const QString &text)
 {
@@ -85,12 +98,17 @@ bool XlsxWorkbook::isWritable()
     return true;
 }
 
-bool XlsxWorkbook::reach(int row, int column)
+bool XlsxWorkbook::isCell(int row, int column)
 {
-    if (!isWritable())
-        return false;
     if (row < 1 || row > MaxRows || column < 1 || column > MaxColumns)
         return fail(QStringLiteral("cell (%1, %2) is outside the worksheet").arg(row).arg(column));
+    return true;
+}
+
+bool XlsxWorkbook::reach(int row, int column)
+{
+    if (!isWritable() || !isCell(row, column))
+        return false;
     if (m_mode == Mode::ConstantMemory) {
         if (row < m_currentRow)
             return fail(QStringLiteral("row %1 has gone to disk already: rows are written in order").arg(row));
@@ -272,6 +290,94 @@ bool XlsxWorkbook::setColumnWidth(int column, double width)
     const lxw_col_t c = lxw_col_t(column - 1);
     if (const lxw_error error = worksheet_set_column(m_sheet, c, c, width, nullptr))
         return fail(QStringLiteral("column %1: %2").arg(column).arg(libraryError(error)));
+    return true;
+}
+
+bool XlsxWorkbook::setPrintSetup(Orientation orientation, Paper paper, int pagesWide)
+{
+    if (!isWritable())
+        return false;
+    if (orientation == Orientation::Landscape)
+        worksheet_set_landscape(m_sheet);
+    else
+        worksheet_set_portrait(m_sheet);
+    worksheet_set_paper(m_sheet, uint8_t(paper));
+    if (pagesWide > 0)
+        worksheet_fit_to_pages(m_sheet, uint16_t(std::min(pagesWide, 65535)), 0);
+    return true;
+}
+
+bool XlsxWorkbook::repeatRows(int firstRow, int lastRow)
+{
+    if (!isWritable() || !isCell(firstRow, 1) || !isCell(lastRow, 1))
+        return false;
+    if (const lxw_error error = worksheet_repeat_rows(m_sheet, lxw_row_t(firstRow - 1), lxw_row_t(lastRow - 1)))
+        return fail(
+            QStringLiteral("cannot repeat rows %1 to %2: %3").arg(firstRow).arg(lastRow).arg(libraryError(error)));
+    return true;
+}
+
+bool XlsxWorkbook::freezeRows(int rows)
+{
+    if (!isWritable() || !isCell(rows + 1, 1))
+        return false;
+    worksheet_freeze_panes(m_sheet, lxw_row_t(rows), 0);
+    return true;
+}
+
+bool XlsxWorkbook::setAutofilter(int firstRow, int firstColumn, int lastRow, int lastColumn)
+{
+    if (!isWritable() || !isCell(firstRow, firstColumn) || !isCell(lastRow, lastColumn))
+        return false;
+    if (const lxw_error error = worksheet_autofilter(m_sheet, lxw_row_t(firstRow - 1), lxw_col_t(firstColumn - 1),
+                                                     lxw_row_t(lastRow - 1), lxw_col_t(lastColumn - 1)))
+        return fail(QStringLiteral("cannot set the filter: %1").arg(libraryError(error)));
+    return true;
+}
+
+bool XlsxWorkbook::insertStackedBarChart(const XlsxBarChart &spec)
+{
+    if (!isWritable())
+        return false;
+    if (m_mode == Mode::ConstantMemory)
+        return fail(QStringLiteral("a chart cannot read cells that have gone to disk"));
+    if (!isCell(spec.headingRow, spec.categoryColumn) || !isCell(spec.lastRow, spec.lastSeriesColumn)
+        || !isCell(spec.anchorRow, spec.anchorColumn) || spec.firstRow <= spec.headingRow
+        || spec.firstRow > spec.lastRow || spec.firstSeriesColumn <= spec.categoryColumn
+        || spec.firstSeriesColumn > spec.lastSeriesColumn || spec.width < 1 || spec.height < 1)
+        return fail(QStringLiteral("the chart's cells or size make no chart"));
+
+    lxw_chart *chart = workbook_add_chart(m_book, LXW_CHART_BAR_STACKED);
+    if (!chart)
+        return fail(QStringLiteral("cannot add a chart"));
+    const char *sheet = m_sheetName.constData();
+    const auto row = [](int r) { return lxw_row_t(r - 1); };
+    const auto col = [](int c) { return lxw_col_t(c - 1); };
+    for (int c = spec.firstSeriesColumn; c <= spec.lastSeriesColumn; ++c) {
+        lxw_chart_series *series = chart_add_series(chart, nullptr, nullptr);
+        chart_series_set_categories(series, sheet, row(spec.firstRow), col(spec.categoryColumn), row(spec.lastRow),
+                                    col(spec.categoryColumn));
+        chart_series_set_values(series, sheet, row(spec.firstRow), col(c), row(spec.lastRow), col(c));
+        chart_series_set_name_range(series, sheet, row(spec.headingRow), col(c));
+    }
+    const QByteArray title = spec.title.toUtf8();
+    chart_title_set_name(chart, title.constData());
+    // In a bar chart the library's y axis holds the categories, listed
+    // bottom up; reversed, the first is on top, and the values stay below.
+    chart_axis_set_reverse(chart->y_axis);
+    chart_axis_set_crossing_max(chart->y_axis);
+    const QByteArray valueAxis = spec.valueAxisName.toUtf8();
+    if (!valueAxis.isEmpty())
+        chart_axis_set_name(chart->x_axis, valueAxis.constData());
+    chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM);
+
+    // libxlsxwriter's default chart is 480 by 288 pixels.
+    lxw_chart_options options{};
+    options.x_scale = spec.width / 480.0;
+    options.y_scale = spec.height / 288.0;
+    if (const lxw_error error =
+            worksheet_insert_chart_opt(m_sheet, row(spec.anchorRow), col(spec.anchorColumn), chart, &options))
+        return fail(QStringLiteral("cannot place the chart: %1").arg(libraryError(error)));
     return true;
 }
 

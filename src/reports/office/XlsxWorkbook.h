@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/office/XlsxBarChart.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -14,14 +16,17 @@ struct lxw_format;
 
 namespace kvam {
 
-// A new spreadsheet workbook with one worksheet, named at creation and
-// therefore the first sheet, written with libxlsxwriter. Rows and columns
-// count from 1. Every operation returns false and sets errorString() when it
-// fails; the cells written before stay. The file is written once, by saveAs()
-// or makeVisible(); libxlsxwriter writes nothing before that, so that is where
-// an unwritable disk shows.
+// A new spreadsheet workbook, written with libxlsxwriter. Its first worksheet
+// is named at creation; addWorksheet() appends more, and every operation acts
+// on the worksheet added last. Rows and columns count from 1. Every operation returns false and sets errorString() when
+// it fails; the cells written before stay. The file is written once, by saveAs() or makeVisible(); libxlsxwriter writes
+// nothing before that, so that is where an unwritable disk shows.
 class XlsxWorkbook {
 public:
+    enum class Orientation { Portrait, Landscape };
+    // The spreadsheet's paper codes.
+    enum class Paper { A3 = 8, A4 = 9 };
+
     enum class Mode {
         Standard,
         // Each row goes to disk once a later row is touched, so memory stays
@@ -56,6 +61,23 @@ public:
     // Width in characters, as the spreadsheet counts them.
     bool setColumnWidth(int column, double width);
 
+    // A new worksheet after the others; later calls act on it.
+    bool addWorksheet(const QString &name);
+
+    // How the worksheet prints: orientation and paper, and with pagesWide > 0
+    // scaled to that many pages across (as many down as it takes).
+    bool setPrintSetup(Orientation orientation, Paper paper, int pagesWide);
+    // The rows printed again at the top of every page.
+    bool repeatRows(int firstRow, int lastRow);
+    // The top rows stay in view while the rest scrolls.
+    bool freezeRows(int rows);
+    // Filter buttons in the first row of the range.
+    bool setAutofilter(int firstRow, int firstColumn, int lastRow, int lastColumn);
+    // A chart drawn from cells of this worksheet, live in the spreadsheet
+    // program; not in ConstantMemory mode, where the cells it draws are gone
+    // to disk before the chart could read them.
+    bool insertStackedBarChart(const XlsxBarChart &chart);
+
     // Writes the workbook to path, replacing a file there only once the whole
     // workbook is written.
     bool saveAs(const QString &path);
@@ -68,9 +90,11 @@ private:
         int firstRow, firstColumn, lastRow, lastColumn;
     };
 
+    bool addSheet(const QString &name);
     bool fail(const QString &text);
     bool isWritable();
     bool reach(int row, int column);
+    bool isCell(int row, int column);
     // The format of the value written now into the cell, and its pending
     // number format (-1 when none).
     lxw_format *cellFormat(int row, int column, int *numberFormat);
@@ -88,6 +112,7 @@ private:
     QByteArray m_tmpdir;
     lxw_workbook *m_book = nullptr;
     lxw_worksheet *m_sheet = nullptr;
+    QByteArray m_sheetName; // UTF-8, as charts name their cells
     Mode m_mode;
     bool m_written = false;
     int m_currentRow = 0; // ConstantMemory: the row libxlsxwriter still holds
