@@ -81,7 +81,13 @@ QString boundSql(const Column &c, const QString &x)
     case Role::PrimaryKey:
         break;
     }
-    return QStringLiteral("(%1 IS NOT NULL AND length(trim(%1)) > 0 AND %2)").arg(x, bound);
+    // The number itself is bounded; blanks around it, which earlier versions
+    // stored and the program drops when it reads a number, count only
+    // towards a bound of twice that.
+    return QStringLiteral("(%1 IS NOT NULL AND length(trim(%1)) BETWEEN 1 AND %2 AND length(%1) <= %3)")
+        .arg(x)
+        .arg(c.maxLength)
+        .arg(2 * c.maxLength);
 }
 
 QString columnSql(const Column &c)

@@ -27,7 +27,8 @@ enum class Kind {
 enum class Role {
     Plain,      // NULL allowed
     Required,   // never NULL
-    PrimaryKey, // never NULL, never blank, one row per value
+    PrimaryKey, // never NULL, never blank, one row per value; maxLength bounds
+                // the value without the blanks around it
 };
 
 struct Column {

@@ -132,6 +132,12 @@ void TestSchema::valuesOfColumns_data()
     QTest::newRow("blank identity number") << person << "z_zjhm"
                                            << "'   '"
                                            << "z_zjhm为空";
+    QTest::newRow("identity number with blanks") << person << "z_zjhm"
+                                                 << "' 53010319790505831x '"
+                                                 << "";
+    QTest::newRow("identity number among blanks") << person << "z_zjhm"
+                                                  << "printf('%-37s', '1')"
+                                                  << "z_zjhm超过18个字符";
     QTest::newRow("long identity number") << person << "z_zjhm"
                                           << "'5301031979050583120'"
                                           << "z_zjhm超过18个字符";
