@@ -1,3 +1,5 @@
+#include "app/gui/ApplicationSetup.h"
+#include "app/gui/FormRoutines.h"
 #include "app/gui/WaitWindowRunner.h"
 #include "app/gui/progress.h"
 #include "app/untGlobal.h"
@@ -5,16 +7,13 @@
 #include "browse/gui/untMain.h"
 #include "data/untDataM.h"
 #include "edit/gui/untPersonInfoAddon.h"
+#include "jet/JetStartup.h"
 #include "platform/SingleInstance.h"
 #include "platform/gui/DesktopDocumentOpener.h"
 #include "platform/gui/QtUi.h"
 #include "reports/office/GeneratedDocuments.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 using namespace kvam;
 
@@ -27,17 +26,7 @@ int main(int argc, char *argv[])
     if (!instance.tryAcquire())
         return 0;
 
-    QApplication::setApplicationName(QStringLiteral("kvam"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Pelandor-评审版"));
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
-    // Without a Chinese font first, Qt's fallback draws Japanese glyph forms.
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(14);
-    QApplication::setFont(font);
+    setUpApplication();
 
     QtUi ui;
     setUi(&ui);
@@ -51,6 +40,9 @@ int main(int argc, char *argv[])
     removeOldGeneratedDocuments(AppDir + QStringLiteral("/temp"));
     TfrmProgress frmProgress;
     setProgressDisplay(&frmProgress);
+    // An office's Windows edition database is converted before anything connects.
+    if (migrateDatabaseAtStart() == StartupDatabase::Refused)
+        return 1;
     TDataM dataM;
     DataM = &dataM;
     dataM.DataModuleCreate();
@@ -59,6 +51,7 @@ int main(int argc, char *argv[])
     TfrmQueryTj frmQueryTj(&frmMain);
     TfrmPersonInfoAddon frmPersonInfoAddon(&frmMain);
     frmMain.useForms(&frmQueryTj, &frmPersonInfoAddon);
+    centreOnDesktop(&frmMain);
     frmMain.show();
     return app.exec();
 }

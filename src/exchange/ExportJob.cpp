@@ -18,7 +18,7 @@ namespace {
 const QString copyFailed = QStringLiteral("无法由查询导出数据");
 const QString packFailed = QStringLiteral("导出个人信息时出错");
 
-ExportOutcome failure(const QString &message, const QString &errorText) { return {false, message, errorText}; }
+ExportOutcome failure(const QString &message, const QString &errorText) { return {false, message, errorText, 0}; }
 
 bool sameFile(const QString &a, const QString &b)
 {
@@ -63,8 +63,9 @@ bool execAll(QSqlDatabase &db, const QStringList &statements, QString *error)
 }
 
 // The package travels as a plain rollback-journal database, and a filtered
-// one without the freed pages of the deleted rows.
-bool prepareCopy(const QString &copyFile, bool whole, const QStringList &condition, QString *error)
+// one without the freed pages of the deleted rows. applicants: how many it
+// holds then.
+bool prepareCopy(const QString &copyFile, bool whole, const QStringList &condition, int *applicants, QString *error)
 {
     QStringList statements{QStringLiteral("PRAGMA journal_mode=DELETE")};
     if (!whole) {
@@ -80,6 +81,9 @@ bool prepareCopy(const QString &copyFile, bool whole, const QStringList &conditi
     {
         QSqlDatabase db = openSqlite(name, copyFile, {}, error);
         ok = db.isOpen() && execAll(db, statements, error);
+        QSqlQuery count(db);
+        if (ok && count.exec(QStringLiteral("select count(*) from grjbxx00")) && count.next())
+            *applicants = count.value(0).toInt();
     }
     closeSqlite(name);
     return ok;
@@ -119,7 +123,9 @@ ExportOutcome exportPackage(const QString &packageFile, bool whole, CurrentSelec
         return failure(failedCopy, QStringLiteral("cannot remove %1").arg(copy));
     // A failed export leaves no copy of the database behind: on a full disk
     // it would keep the disk full.
-    if (!snapshot(database, copy, &error) || !prepareCopy(copy, whole, selection.expressionLines(), &error)) {
+    int applicants = 0;
+    if (!snapshot(database, copy, &error)
+        || !prepareCopy(copy, whole, selection.expressionLines(), &applicants, &error)) {
         removeDatabaseFile(copy);
         return failure(failedCopy, error);
     }
@@ -127,7 +133,7 @@ ExportOutcome exportPackage(const QString &packageFile, bool whole, CurrentSelec
         removeDatabaseFile(copy);
         return failure(packFailed, error);
     }
-    return {true, {}, {}};
+    return {true, {}, {}, applicants};
 }
 
 } // namespace kvam
