@@ -28,28 +28,36 @@ QString tsvLine(const QStringList &fields)
     return escaped.join(QLatin1Char('\t')) + QLatin1Char('\n');
 }
 
-TsvWriter::TsvWriter(std::FILE *file) : m_file(file) { m_buffer.reserve(2 * FlushAt); }
+TsvWriter::TsvWriter(std::FILE *file) : m_file(file) { m_buffer.reserve(size_t(2 * FlushAt)); }
 
 void TsvWriter::field(const char *text, int size)
 {
     if (m_fieldsInLine++)
         m_buffer += '\t';
-    if (text)
-        appendVisibleUtf8(m_buffer, QByteArrayView(text, size), true);
+    if (!text)
+        return;
+    const QByteArrayView bytes(text, size);
+    const qsizetype kept = visibleUtf8Prefix(bytes, true);
+    m_buffer.append(text, size_t(kept));
+    if (kept < size) {
+        m_escaped.resize(0);
+        appendVisibleUtf8(m_escaped, bytes.sliced(kept), true);
+        m_buffer.append(m_escaped.constData(), size_t(m_escaped.size()));
+    }
 }
 
 void TsvWriter::endLine()
 {
     m_buffer += '\n';
     m_fieldsInLine = 0;
-    if (m_buffer.size() >= FlushAt)
+    if (m_buffer.size() >= size_t(FlushAt))
         flush();
 }
 
 void TsvWriter::flush()
 {
-    std::fwrite(m_buffer.constData(), 1, size_t(m_buffer.size()), m_file);
-    m_buffer.resize(0);
+    std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file);
+    m_buffer.clear();
 }
 
 } // namespace kvam::cli

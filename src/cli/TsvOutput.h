@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <cstdio>
+#include <string>
 
 namespace kvam::cli {
 
@@ -30,7 +31,8 @@ public:
 
 private:
     std::FILE *m_file;
-    QByteArray m_buffer;
+    std::string m_buffer;
+    QByteArray m_escaped; // the rare field that needs escaping
     int m_fieldsInLine = 0;
 };
 
