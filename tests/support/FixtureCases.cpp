@@ -79,6 +79,23 @@ QString fixtureDifference(const QString &folder, const QString &name, const QByt
     for (qsizetype i = 0; i < qMax(want.size(), got.size()); ++i) {
         const QByteArray w = want.value(i, "<end>");
         const QByteArray g = got.value(i, "<end>");
+        if (w != g && name.endsWith(QStringLiteral(".tsv")) && i > 0) {
+            // A table row: name the columns that differ.
+            const QList<QByteArray> header = want.first().split('\t');
+            const QList<QByteArray> wantFields = w.split('\t'), gotFields = g.split('\t');
+            QString columns;
+            for (qsizetype f = 0; f < qMax(wantFields.size(), gotFields.size()); ++f) {
+                if (wantFields.value(f) != gotFields.value(f)) {
+                    columns += QStringLiteral("\n %1: expected %2, actual %3")
+                                   .arg(shown(header.value(f, "?")), shown(wantFields.value(f, "<none>")),
+                                        shown(gotFields.value(f, "<none>")));
+                }
+            }
+            return QStringLiteral("%1 line %2 (row of %3):%4")
+                .arg(name)
+                .arg(i + 1)
+                .arg(shown(wantFields.value(0)), columns);
+        }
         if (w != g) {
             return QStringLiteral("%1 line %2:\n expected: %3\n actual:   %4")
                 .arg(name)
