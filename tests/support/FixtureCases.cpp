@@ -8,12 +8,10 @@
 
 namespace kvam::test {
 
-QString fixtureKindFolder(const QString &kind) { return QStringLiteral(KVAM_SOURCE_DIR "/tests/data/") + kind; }
-
 void addFixtureRows(const QString &kind)
 {
     QTest::addColumn<QString>("folder");
-    const QDir dir(fixtureKindFolder(kind));
+    const QDir dir(QStringLiteral(KVAM_SOURCE_DIR "/tests/data/") + kind);
     const QStringList cases = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     if (cases.isEmpty())
         QTest::qFail(qPrintable(QStringLiteral("no cases in ") + dir.path()), __FILE__, __LINE__);

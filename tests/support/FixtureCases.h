@@ -11,11 +11,8 @@
 
 namespace kvam::test {
 
-// The folder of one kind of cases: tests/data/<kind> in the source tree.
-QString fixtureKindFolder(const QString &kind);
-
-// One QTest row a case folder of kind, named after it, with the column
-// "folder" (the case folder's path). Call from a _data() function.
+// One QTest row a case folder of tests/data/<kind>, named after it, with
+// the column "folder" (the case folder's path). Call from a _data() function.
 void addFixtureRows(const QString &kind);
 
 // The case's case.ini.
