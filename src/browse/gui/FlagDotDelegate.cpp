@@ -13,8 +13,10 @@ void FlagDotDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
 {
     QStyledItemDelegate::paint(painter, option, index);
     const QAbstractItemModel *model = index.model();
-    if (model && model->headerData(index.column(), Qt::Horizontal).toString() == QStringLiteral("标志"))
-        drawFlagDots(*painter, option.rect, m_flagsOfRow(index.row()));
+    if (!model || model->headerData(index.column(), Qt::Horizontal).toString() != QStringLiteral("标志"))
+        return;
+    if (const std::optional<FlagValues> flags = m_flagsOfRow(index.row()))
+        drawFlagDots(*painter, option.rect, *flags);
 }
 
 } // namespace kvam

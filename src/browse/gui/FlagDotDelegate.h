@@ -4,15 +4,17 @@
 
 #include <QStyledItemDelegate>
 #include <functional>
+#include <optional>
 
 namespace kvam {
 
 // Paints the grid's cells as usual, then the review dots into every cell of
-// the column captioned "标志".
+// the column captioned "标志" whose row's flags are known (a row still being
+// fetched shows none).
 class FlagDotDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    using FlagsOfRow = std::function<FlagValues(int row)>;
+    using FlagsOfRow = std::function<std::optional<FlagValues>(int row)>;
 
     FlagDotDelegate(FlagsOfRow flagsOfRow, QObject *parent = nullptr);
 
