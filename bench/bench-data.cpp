@@ -73,6 +73,7 @@ int main(int argc, char *argv[])
         model->value(r, 1);
     const double firstRows = clock.elapsed() / 1000.0;
     clock.restart();
+    model->loadRows(rows - 1, rows - 1);
     const QString last = model->value(rows - 1, 1).toString();
     const double lastRow = clock.elapsed() / 1000.0;
 

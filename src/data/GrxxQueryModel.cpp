@@ -4,7 +4,6 @@
 #include "data/IdNumber.h"
 #include "data/RowLoader.h"
 
-#include <QColor>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -308,20 +307,20 @@ QVariant GrxxQueryModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
-    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ForegroundRole)
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != RowStateRole)
         return {};
     const QString key = m_keys.at(index.row());
     if (const QVariantList *values = m_cache.find(key)) {
-        if (role == Qt::ForegroundRole)
-            return {};
+        if (role == RowStateRole)
+            return QVariant::fromValue(RowState::Held);
         if (values->isEmpty())
             return index.column() == m_keyColumn ? QVariant(key) : QVariant();
         const QVariant v = values->value(index.column());
         return v.isNull() ? QVariant() : v;
     }
     const bool failed = m_failed.contains(key);
-    if (role == Qt::ForegroundRole)
-        return failed ? QColor(Qt::red) : QColor(Qt::gray);
+    if (role == RowStateRole)
+        return QVariant::fromValue(failed ? RowState::Failed : RowState::Fetching);
     if (failed)
         return failedText();
     want(index.row() / PageSize);
@@ -473,6 +472,11 @@ bool GrxxQueryModel::setFlags(int row, const QVariant &shbz, const QVariant &psb
     if (!update.exec()) {
         if (error)
             *error = update.lastError().text();
+        return false;
+    }
+    if (update.numRowsAffected() == 0) {
+        if (error)
+            *error = QStringLiteral("no record %1 in grjbxx00").arg(key);
         return false;
     }
     // A fetch under way may have read the row before the write.

@@ -36,6 +36,9 @@ public:
     // What a cell shows while its row is being fetched, and when the fetch failed.
     static QString placeholder();
     static QString failedText();
+    // The data role that tells a row being fetched, or failed, from one held.
+    static constexpr int RowStateRole = Qt::UserRole + 1;
+    enum class RowState { Held, Fetching, Failed };
 
     // Runs statement (SQLite dialect) on db, in the order chosen with sort().
     // Its columns must include z_zjhm.

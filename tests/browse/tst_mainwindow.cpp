@@ -137,6 +137,7 @@ private Q_SLOTS:
     void ctrlFLocatesWithoutChangingTheSelection();
     void statusBarCountsTheSelectedRows();
     void aFailedFetchIsReported();
+    void theGroupsWaitForTheRowsFlags();
     void ctrlASelectsEveryRow();
     void closingAsksFirst();
     void fieldSelection();
@@ -388,6 +389,7 @@ void TestMainWindow::headingSortsByWhatTheGridShows()
     // The order holds when the records are read again.
     f.queryAll();
     QCOMPARE(f.column("z_mz"), QStringList({"汉族", "汉族", "回族", "回族", "蒙古族"}));
+    QCOMPARE(f.grid()->horizontalHeader()->sortIndicatorSection(), f.model()->columnIndex(QStringLiteral("z_mz")));
     QCOMPARE(f.countText(), QStringLiteral("   目前共有5条记录"));
     QVERIFY(ui.messages().isEmpty());
 }
@@ -481,6 +483,25 @@ void TestMainWindow::aFailedFetchIsReported()
                                                                                   "where z_zjhm = '%1'")
                                                                        .arg(f.model()->zjhm(0)))
                                                            .toString());
+}
+
+void TestMainWindow::theGroupsWaitForTheRowsFlags()
+{
+    test::TestUi ui;
+    MainWindowFixture f(300);
+    f.dir.exec(QStringLiteral("update grjbxx00 set z_shbz = 1, z_psbz = 1, z_zkbz = 1"));
+    f.dir.exec(QStringLiteral("update grjbxx00 set z_psbz = 0 where rowid = 300"));
+    f.queryAll();
+    f.grid()->setFocus();
+    QTest::keyClick(f.grid(), Qt::Key_End, Qt::ControlModifier);
+    const int last = f.grid()->currentIndex().row();
+    QCOMPARE(last, 299);
+    QTRY_VERIFY(f.child<StatusRadioGroup>("DBrgZGPS")->isEnabled());
+    QCOMPARE(f.groupValues(), f.flagsOf(f.model()->zjhm(last)).remove(u'\''));
+    // 确认修改 writes what the row holds.
+    f.window->btnSaveOKClick();
+    QCOMPARE(f.flagsOf(f.model()->zjhm(last)).remove(u'\''), f.groupValues());
+    QVERIFY(ui.messages().isEmpty());
 }
 
 void TestMainWindow::ctrlASelectsEveryRow()

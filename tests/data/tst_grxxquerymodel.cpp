@@ -59,11 +59,13 @@ void TestGrxxQueryModel::rowsBeyondTheFirstPageArriveLater()
     QCOMPARE(f.shown(0, "z_xm"), f.nameOf(f.model->zjhm(0)));
     QSignalSpy changed(f.model, &QAbstractItemModel::dataChanged);
     QCOMPARE(f.shown(600, "z_xm"), GrxxQueryModel::placeholder());
-    QCOMPARE(f.model->index(600, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
+    QCOMPARE(f.model->index(600, 1).data(GrxxQueryModel::RowStateRole).value<GrxxQueryModel::RowState>(),
+             GrxxQueryModel::RowState::Fetching);
     QVERIFY(!f.model->value(600, 1).isValid());
     QTRY_VERIFY(f.model->isRowLoaded(600));
     QCOMPARE(f.shown(600, "z_xm"), f.nameOf(f.model->zjhm(600)));
-    QVERIFY(!f.model->index(600, 1).data(Qt::ForegroundRole).isValid());
+    QCOMPARE(f.model->index(600, 1).data(GrxxQueryModel::RowStateRole).value<GrxxQueryModel::RowState>(),
+             GrxxQueryModel::RowState::Held);
     QVERIFY(std::any_of(changed.cbegin(), changed.cend(), [](const QList<QVariant> &signal) {
         return signal.at(0).toModelIndex().row() <= 600 && signal.at(1).toModelIndex().row() >= 600;
     }));
@@ -108,7 +110,8 @@ void TestGrxxQueryModel::aFailedFetchIsReportedOnceAndShown()
     QCOMPARE(f.shown(300, "z_xm"), GrxxQueryModel::placeholder());
     QTRY_COMPARE(f.shown(300, "z_xm"), GrxxQueryModel::failedText());
     QCOMPARE(f.shown(300, "z_zjhm"), GrxxQueryModel::failedText());
-    QCOMPARE(f.model->index(300, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    QCOMPARE(f.model->index(300, 1).data(GrxxQueryModel::RowStateRole).value<GrxxQueryModel::RowState>(),
+             GrxxQueryModel::RowState::Failed);
     QTRY_COMPARE(f.shown(600, "z_xm"), GrxxQueryModel::failedText());
     QCOMPARE(failed.size(), 1);
     QVERIFY(failed.first().first().toString().contains(QStringLiteral("T_DM_GRJBXX00_XB")));

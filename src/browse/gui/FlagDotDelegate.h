@@ -8,9 +8,9 @@
 
 namespace kvam {
 
-// Paints the grid's cells as usual, then the review dots into every cell of
-// the column captioned "标志" whose row's flags are known (a row still being
-// fetched shows none).
+// Paints the grid's cells as usual (a row still being fetched in grey, one
+// that could not be read in red), then the review dots into every cell of the
+// column captioned "标志" whose row's flags are known.
 class FlagDotDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -19,6 +19,9 @@ public:
     FlagDotDelegate(FlagsOfRow flagsOfRow, QObject *parent = nullptr);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
 private:
     FlagsOfRow m_flagsOfRow;

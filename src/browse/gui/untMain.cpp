@@ -359,6 +359,12 @@ void TfrmMain::refresh()
     }
     for (int c = 0; c < model->columnCount(); ++c)
         m_grid->setColumnHidden(c, GrxxHiddenColumns().contains(model->columnName(c)));
+    {
+        // The records keep their order; the heading shows it again.
+        QHeaderView *header = m_grid->horizontalHeader();
+        const QSignalBlocker quiet(header);
+        header->setSortIndicator(model->sortColumn(), model->sortOrder());
+    }
     AutoFitColumns(m_grid);
     if (model->rowCount() > 0)
         m_grid->setCurrentIndex(model->index(0, 0));
