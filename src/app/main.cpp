@@ -1,3 +1,5 @@
+#include "app/gui/ApplicationSetup.h"
+#include "app/gui/FormRoutines.h"
 #include "app/gui/WaitWindowRunner.h"
 #include "app/gui/progress.h"
 #include "app/untGlobal.h"
@@ -11,10 +13,6 @@
 #include "reports/office/GeneratedDocuments.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 using namespace kvam;
 
@@ -27,17 +25,7 @@ int main(int argc, char *argv[])
     if (!instance.tryAcquire())
         return 0;
 
-    QApplication::setApplicationName(QStringLiteral("kvam"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Pelandor-评审版"));
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
-    // Without a Chinese font first, Qt's fallback draws Japanese glyph forms.
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(14);
-    QApplication::setFont(font);
+    setUpApplication();
 
     QtUi ui;
     setUi(&ui);
@@ -59,6 +47,7 @@ int main(int argc, char *argv[])
     TfrmQueryTj frmQueryTj(&frmMain);
     TfrmPersonInfoAddon frmPersonInfoAddon(&frmMain);
     frmMain.useForms(&frmQueryTj, &frmPersonInfoAddon);
+    centreOnDesktop(&frmMain);
     frmMain.show();
     return app.exec();
 }

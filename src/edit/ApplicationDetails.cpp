@@ -4,14 +4,33 @@
 
 namespace kvam {
 
+namespace {
+
+using G = TGrxx;
+using D = ApplicationDetails;
+
+const DetailField fields[] = {
+    {"edtZG", "申报资格", 0, &G::z_sbzg, &D::zg, nullptr, PickKind::Qualification},
+    {"edtDJ", "申报等级", 0, &G::z_sbdj, &D::dj, &D::djCode, PickKind::Level},
+    {"edtZY", "申报专业", 0, &G::z_sbzy, &D::zy, nullptr, PickKind::Speciality},
+    {"edtJSFS", "晋升方式", 1, &G::z_jsfs, &D::jsfs, &D::jsfsCode, PickKind::Promotion},
+    {"edtJSJ", "计算机成绩", 1, &G::z_jsjcj, &D::jsj, &D::jsjCode, PickKind::Score},
+    {"edtWY", "外语成绩", 1, &G::z_wycj, &D::wy, &D::wyCode, PickKind::Score},
+    {"edtJSZG", "现任技术资格", 1, &G::z_xrjszg, &D::jszg, nullptr, PickKind::PresentQualification},
+    {"mskZGSJ", "获得时间", 1, &G::z_xrjszgsj, &D::zgsj},
+};
+
+} // namespace
+
+std::span<const DetailField> applicationDetailFields() { return fields; }
+
 RecordCheck checkApplicationDetails(const ApplicationDetails &d)
 {
-    const std::pair<const QString &, const char *> fields[] = {
-        {d.zg, "申报资格"},    {d.dj, "申报等级"}, {d.zy, "申报专业"},       {d.jsfs, "晋升方式"},
-        {d.jsj, "计算机成绩"}, {d.wy, "外语成绩"}, {d.jszg, "现任技术资格"},
-    };
-    for (const auto &[text, label] : fields) {
-        const RecordCheck check = requireText(text, QString::fromUtf8(label));
+    for (const DetailField &field : fields) {
+        if (field.pick == PickKind::None)
+            continue;
+        const QString &text = d.*std::get<QString D::*>(field.entry);
+        const RecordCheck check = requireText(text, QString::fromUtf8(field.label));
         if (!check.ok())
             return check;
     }
@@ -20,16 +39,18 @@ RecordCheck checkApplicationDetails(const ApplicationDetails &d)
 
 RecordCheck takeApplicationDetails(const ApplicationDetails &d, TGrxx &grxx)
 {
-    RecordCheck check = integerCode(d.dj, d.djCode, codeSBJB, QStringLiteral("申报等级"), grxx.z_sbdj);
-    if (check.ok())
-        check = integerCode(d.jsfs, d.jsfsCode, codeJSFS, QStringLiteral("晋升方式"), grxx.z_jsfs);
-    if (check.ok())
-        check = integerCode(d.jsj, d.jsjCode, codeZCCJ, QStringLiteral("计算机成绩"), grxx.z_jsjcj);
-    if (check.ok())
-        check = integerCode(d.wy, d.wyCode, codeZCCJ, QStringLiteral("外语成绩"), grxx.z_wycj);
-    if (check.ok())
-        grxx.z_xrjszgsj = formatProgramDate(d.zgsj);
-    return check;
+    for (const DetailField &field : fields) {
+        const auto *number = std::get_if<int G::*>(&field.column);
+        if (!number)
+            continue;
+        const RecordCheck check =
+            integerCode(d.*std::get<QString D::*>(field.entry), d.*field.entryCode, *pickSource(field.pick).rows,
+                        QString::fromUtf8(field.label), grxx.**number);
+        if (!check.ok())
+            return check;
+    }
+    grxx.z_xrjszgsj = formatProgramDate(d.zgsj);
+    return {};
 }
 
 } // namespace kvam

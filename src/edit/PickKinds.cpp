@@ -5,76 +5,72 @@
 
 namespace kvam {
 
-PickKind pickKind(int kind)
+PickSource pickSource(PickKind kind)
 {
     switch (kind) {
-    case 1:
+    case PickKind::Nation:
         return {&codeMZ, false};
-    case 2:
+    case PickKind::PoliticalStatus:
         return {&codeZZMM, false};
-    case 3:
+    case PickKind::DocumentType:
         return {&codeZJLX, false};
-    case 4:
+    case PickKind::Education:
         return {&codeXL, false};
-    case 5:
+    case PickKind::Degree:
         return {&codeXW, false};
-    case 6:
+    case PickKind::FirstSubject:
+    case PickKind::HighestSubject:
         return {&codeSXZY, true};
-    case 8:
+    case PickKind::UnitNature:
         return {&codeDWXZ, false};
-    case 9:
+    case PickKind::FieldOfWork:
+    case PickKind::Speciality:
+    case PickKind::QuerySpeciality:
         return {&codeCSZY, true};
-    case 10:
+    case PickKind::Qualification:
+    case PickKind::PresentQualification:
+    case PickKind::QueryQualification:
         return {&codeZYJSZG, true};
-    case 21:
+    case PickKind::Level:
         return {&codeSBJB, false};
-    case 22:
+    case PickKind::Promotion:
         return {&codeJSFS, false};
-    case 23:
+    case PickKind::Score:
         return {&codeZCCJ, false};
-    case 24:
+    case PickKind::Series:
         return {&codeZYJSXL, false};
-    case 106:
-        return {&codeSXZY, true};
-    case 109:
-        return {&codeCSZY, true};
-    case 110:
-        return {&codeZYJSZG, true};
-    case 1109:
-        return {&codeCSZY, true};
-    case 1110:
-        return {&codeZYJSZG, true};
-    default:
-        return {};
+    case PickKind::None:
+        break;
     }
+    return {};
 }
 
-void applyPick(int kind, const TCodeStructure &row)
+void applyPick(PickKind kind, const TCodeStructure &row)
 {
     switch (kind) {
-    case 6:
+    case PickKind::FirstSubject:
         CurGrxx.z_first_sxzy = row.bm;
         break;
-    case 9:
+    case PickKind::FieldOfWork:
         CurGrxx.z_cszy = row.bm;
         break;
-    case 10:
+    case PickKind::Qualification:
         CurGrxx.z_sbzg = row.bm;
         CurGrxx.z_sbxl = row.sjbm;
         break;
-    case 106:
+    case PickKind::HighestSubject:
         CurGrxx.z_last_sxzy = row.bm;
         break;
-    case 109:
+    case PickKind::Speciality:
         CurGrxx.z_sbzy = row.bm;
         break;
-    case 110:
+    case PickKind::PresentQualification:
         CurGrxx.z_xrjszg = row.bm;
         break;
-    case 1109:
+    case PickKind::QuerySpeciality:
         storeInFirstEmptySlot(PickedCSZY, row.bm);
         break;
-    case 1110:
+    case PickKind::QueryQualification:
         storeInFirstEmptySlot(PickedZYJSZG, row.bm);
         break;
     default:

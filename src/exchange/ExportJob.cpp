@@ -17,7 +17,7 @@ namespace {
 const QString copyFailed = QStringLiteral("无法由查询导出数据");
 const QString packFailed = QStringLiteral("导出个人信息时出错");
 
-ExportOutcome failure(const QString &message, const QString &errorText) { return {false, message, errorText}; }
+ExportOutcome failure(const QString &message, const QString &errorText) { return {false, message, errorText, 0}; }
 
 bool sameFile(const QString &a, const QString &b)
 {
@@ -62,8 +62,9 @@ bool execAll(QSqlDatabase &db, const QStringList &statements, QString *error)
 }
 
 // The package travels as a plain rollback-journal database, and a filtered
-// one without the freed pages of the deleted rows.
-bool prepareCopy(const QString &copyFile, bool whole, const QStringList &condition, QString *error)
+// one without the freed pages of the deleted rows. applicants: how many it
+// holds then.
+bool prepareCopy(const QString &copyFile, bool whole, const QStringList &condition, int *applicants, QString *error)
 {
     QStringList statements{QStringLiteral("PRAGMA journal_mode=DELETE")};
     if (!whole) {
@@ -79,6 +80,9 @@ bool prepareCopy(const QString &copyFile, bool whole, const QStringList &conditi
     {
         QSqlDatabase db = openSqlite(name, copyFile, {}, error);
         ok = db.isOpen() && execAll(db, statements, error);
+        QSqlQuery count(db);
+        if (ok && count.exec(QStringLiteral("select count(*) from grjbxx00")) && count.next())
+            *applicants = count.value(0).toInt();
     }
     closeSqlite(name);
     return ok;
@@ -114,11 +118,13 @@ ExportOutcome exportPackage(const QString &packageFile, bool whole, CurrentSelec
     QString error;
     if (!removeDatabaseFile(copy))
         return failure(failedCopy, QStringLiteral("cannot remove %1").arg(copy));
-    if (!snapshot(database, copy, &error) || !prepareCopy(copy, whole, selection.expressionLines(), &error))
+    int applicants = 0;
+    if (!snapshot(database, copy, &error)
+        || !prepareCopy(copy, whole, selection.expressionLines(), &applicants, &error))
         return failure(failedCopy, error);
     if (!writePackage(packageFile, copy, &error))
         return failure(packFailed, error);
-    return {true, {}, {}};
+    return {true, {}, {}, applicants};
 }
 
 } // namespace kvam

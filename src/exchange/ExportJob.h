@@ -12,6 +12,8 @@ struct ExportOutcome {
     // and in the failing library's own, for error.log.
     QString message;
     QString errorText;
+    // The applicants the package holds.
+    int exported = 0;
 };
 
 // Writes a data package of the database behind ConnectionString to

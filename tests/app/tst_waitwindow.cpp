@@ -28,6 +28,8 @@ private Q_SLOTS:
     void pseudoProgressFigures();
     void aWorkerAsksAQuestionWhileTheWindowIsUp();
     void showProgressSequence();
+    void longStatusKeepsItsEnds_data();
+    void longStatusKeepsItsEnds();
 
 private:
     // Runs job behind the wait window; while it is up, during() runs on the form.
@@ -206,6 +208,40 @@ void TestWaitWindow::showProgressSequence()
     QVERIFY(!ShowProgress(10, QString()));
     QVERIFY(dialog.isVisible());
     setProgressDisplay(previous);
+}
+
+void TestWaitWindow::longStatusKeepsItsEnds_data()
+{
+    const QString deep = QStringLiteral("/home/clerk/下级单位报送/2024年/第三批/").repeated(3);
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::newRow("short") << "正在从文件/a/b.ps中导入1/2条个人信息;"
+                           << "正在从文件/a/b.ps中导入1/2条个人信息;"
+                           << "";
+    QTest::newRow("long package path") << "正在从文件" + deep + "市人社局.ps中导入12/3456条个人信息;"
+                                       << "正在从文件/home/"
+                                       << "/市人社局.ps中导入12/3456条个人信息;";
+    QTest::newRow("no path") << QStringLiteral("正在初始化程序").repeated(8) + QStringLiteral("结束")
+                             << "正在初始化程序"
+                             << "结束";
+}
+
+void TestWaitWindow::longStatusKeepsItsEnds()
+{
+    QFETCH(QString, status);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    TWaitForm1 form;
+    form.setStatus(status);
+    QCOMPARE(form.status(), status);
+    const QString shown = form.shownStatus();
+    QVERIFY2(shown.startsWith(start), qPrintable(shown));
+    QVERIFY2(shown.endsWith(end), qPrintable(shown));
+    QCOMPARE(shown.count(QStringLiteral("…")), end.isEmpty() ? 0 : 1);
+    auto *line = form.findChild<QLabel *>(QStringLiteral("panel1"));
+    QVERIFY(line->fontMetrics().horizontalAdvance(shown) <= form.width());
+    QCOMPARE(shown == status, end.isEmpty());
 }
 
 QTEST_MAIN(TestWaitWindow)

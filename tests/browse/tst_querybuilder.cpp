@@ -3,9 +3,11 @@
 #include "browse/gui/comquery.h"
 #include "data/CodeCache.h"
 #include "platform/GbkText.h"
+#include "support/DesktopPlacement.h"
 #include "support/ModalDriver.h"
 #include "support/TestUi.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -27,6 +29,10 @@ private Q_SLOTS:
     void failedBuildStaysOpen();
     void valuePickerCodeStaysWithTheRow();
     void cancelSelectsNothing();
+    void typedConnectorAddsOneRow_data();
+    void typedConnectorAddsOneRow();
+    void tabMovesFromCellToCellAndRowToRow();
+    void opensCentredAndResizes();
 
 private:
     QTemporaryDir m_dir;
@@ -229,6 +235,104 @@ void TestQueryBuilder::cancelSelectsNothing()
     QVERIFY(!refresh);
     QCOMPARE(m_builder->tag(), 0);
     QCOMPARE(readGbkLines(QueryConFile), QStringList{"1=0"});
+}
+
+void TestQueryBuilder::typedConnectorAddsOneRow_data()
+{
+    QTest::addColumn<QString>("connector");
+    QTest::newRow("OR") << "OR";
+    QTest::newRow("AND") << "AND";
+}
+
+void TestQueryBuilder::typedConnectorAddsOneRow()
+{
+    QFETCH(QString, connector);
+    test::TestUi ui;
+    QVERIFY(test::driveModal([&]() { customiseQueryCondition(*m_builder); },
+                             [&](QDialog *d) {
+                                 fillRow(d, "姓名", "=", QStringLiteral("a"));
+                                 QLineEdit *lj = combo(d, "ComboBox_lj")->lineEdit();
+                                 lj->setFocus();
+                                 QTest::keyClicks(lj, connector);
+                                 QTest::keyClick(lj, Qt::Key_Return);
+                                 const QList<QueryConditionRow> rows = m_builder->rows();
+                                 QCOMPARE(rows.size(), 2);
+                                 QCOMPARE(rows.at(0).field, QStringLiteral("姓名"));
+                                 QCOMPARE(rows.at(0).connector, connector);
+                                 QVERIFY(rows.at(1).field.isEmpty());
+                                 QCOMPARE(m_builder->editingRow(), 1);
+                                 QVERIFY(combo(d, "ComboBox_zdm")->currentText().isEmpty());
+                                 QVERIFY(combo(d, "ComboBox_lj")->currentText().isEmpty());
+                                 d->findChild<QPushButton *>(QStringLiteral("BitBtn2"))->click();
+                             }));
+}
+
+// The editor that has the focus: a combo box stands for its line edit.
+static QWidget *focused()
+{
+    QWidget *w = QApplication::focusWidget();
+    if (w && qobject_cast<QComboBox *>(w->parentWidget()))
+        return w->parentWidget();
+    return w;
+}
+
+void TestQueryBuilder::tabMovesFromCellToCellAndRowToRow()
+{
+    test::TestUi ui;
+    QVERIFY(test::driveModal([&]() { customiseQueryCondition(*m_builder); },
+                             [&](QDialog *d) {
+                                 d->activateWindow();
+                                 QVERIFY(QTest::qWaitForWindowActive(d));
+                                 fillRow(d, "姓名", "=", QStringLiteral("a"));
+                                 chooseConnector(d, "AND");
+                                 fillRow(d, "证件号码", "=", QStringLiteral("b"));
+                                 auto *notBox = d->findChild<QCheckBox *>(QStringLiteral("CheckBox_not"));
+                                 auto *value = d->findChild<QLineEdit *>(QStringLiteral("Edit_value1"));
+                                 QWidget *cells[] = {notBox, combo(d, "ComboBox_zdm"), combo(d, "ComboBox_ysf"), value,
+                                                     combo(d, "ComboBox_lj")};
+                                 auto *grid = d->findChild<QTableWidget *>(QStringLiteral("StringGrid1"));
+                                 grid->setCurrentCell(0, 1);
+                                 QCOMPARE(m_builder->editingRow(), 0);
+                                 notBox->setFocus();
+                                 for (int i = 1; i < 5; ++i) {
+                                     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                                     QCOMPARE(focused(), cells[i]);
+                                 }
+                                 // From the last cell to the next row, its texts kept.
+                                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                                 QCOMPARE(m_builder->editingRow(), 1);
+                                 QCOMPARE(combo(d, "ComboBox_zdm")->currentText(), QStringLiteral("证件号码"));
+                                 QCOMPARE(m_builder->rows().at(0).connector, QStringLiteral("AND"));
+                                 // And back: Shift+Tab before the first cell goes to the row above.
+                                 notBox->setFocus();
+                                 QTest::keyClick(notBox, Qt::Key_Backtab);
+                                 QCOMPARE(m_builder->editingRow(), 0);
+                                 QCOMPARE(focused(), cells[4]);
+                                 QCOMPARE(value->text(), QStringLiteral("a"));
+                                 d->findChild<QPushButton *>(QStringLiteral("BitBtn2"))->click();
+                             }));
+}
+
+void TestQueryBuilder::opensCentredAndResizes()
+{
+    test::TestUi ui;
+    // The main window, away from the middle of the desktop.
+    QWidget main;
+    main.setGeometry(10, 10, 300, 200);
+    main.show();
+    TfrmQueryTj builder(&main);
+    QVERIFY(test::driveModal([&]() { customiseQueryCondition(builder); },
+                             [&](QDialog *d) {
+                                 const QPoint offset = test::offsetFromDesktopCentre(d);
+                                 QVERIFY2(offset.manhattanLength() <= 2,
+                                          qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+                                 auto *grid = d->findChild<QTableWidget *>(QStringLiteral("StringGrid1"));
+                                 const int rowsShown = grid->viewport()->height();
+                                 d->resize(d->width(), d->height() + 200);
+                                 QCOMPARE(d->height(), builder.minimumHeight() + 200);
+                                 QVERIFY(grid->viewport()->height() >= rowsShown + 200);
+                                 d->findChild<QPushButton *>(QStringLiteral("BitBtn2"))->click();
+                             }));
 }
 
 QTEST_MAIN(TestQueryBuilder)

@@ -8,6 +8,7 @@
 #include "support/ModalDriver.h"
 #include "support/TestUi.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +30,8 @@ private Q_SLOTS:
     void eleventhQualificationIsDropped();
     void cancelLeavesEverythingUnchanged();
     void codedEditKeys();
+    void listKeys();
+    void selectedRowStandsOut();
 };
 
 static QTreeWidget *view(QDialog *d, const char *name)
@@ -40,7 +43,7 @@ static void clickOk(QDialog *d) { d->findChild<QPushButton *>(QStringLiteral("bt
 // Opens the picker for kind and drives it.
 static bool pick(int kind, const std::function<void(QDialog *)> &drive)
 {
-    return test::driveModal([kind]() { ShowModalAt<TfrmSelection>(QPoint(100, 100), kind); }, drive);
+    return test::driveModal([kind]() { showPicker(QPoint(100, 100), static_cast<PickKind>(kind)); }, drive);
 }
 
 // A widget double-click in QTest carries no press; the view wants one first.
@@ -101,6 +104,7 @@ void TestCodePicker::listKinds()
         QTreeWidget *list = view(d, "lvCode");
         QVERIFY(list->isVisible());
         QVERIFY(!view(d, "tvCode")->isVisible());
+        QCOMPARE(d->size(), QSize(255, 306));
         QCOMPARE(list->topLevelItemCount(), 2);
         QTreeWidgetItem *item = list->topLevelItem(1);
         QCOMPARE(item->text(0), QStringLiteral("蒙古族"));
@@ -159,6 +163,7 @@ void TestCodePicker::treeKindsWriteTheirCode()
     QVERIFY(pick(kind, [&](QDialog *d) {
         QTreeWidget *tree = view(d, "tvCode");
         QVERIFY(tree->isVisible() && !view(d, "lvCode")->isVisible());
+        QCOMPARE(d->size(), QSize(255, 306));
         tree->setCurrentItem(findNode(tree, leaf));
         clickOk(d);
         QVERIFY(!d->isVisible());
@@ -223,7 +228,7 @@ void TestCodePicker::cancelLeavesEverythingUnchanged()
 {
     QDialog form;
     auto *edit = new QLineEdit(&form);
-    attachCodedEdit(edit, 10);
+    attachCodedEdit(edit, PickKind::Qualification);
     edit->setText(QStringLiteral("正高级工程师"));
     CurGrxx.z_sbzg = QStringLiteral("0101");
     CurGrxx.z_sbxl = QStringLiteral("01");
@@ -259,7 +264,7 @@ void TestCodePicker::codedEditKeys()
     auto *next = new QLineEdit(&form);
     layout->addWidget(coded);
     layout->addWidget(next);
-    attachCodedEdit(coded, 1);
+    attachCodedEdit(coded, PickKind::Nation);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QVERIFY(coded->isReadOnly());
@@ -285,6 +290,81 @@ void TestCodePicker::codedEditKeys()
     QVERIFY(test::driveModal([&]() { QTest::keyClick(coded, Qt::Key_A); },
                              [](QDialog *d) { d->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click(); }));
     QCOMPARE(coded->text(), QStringLiteral("汉族"));
+}
+
+void TestCodePicker::listKeys()
+{
+    codeMZ.assign({{"01", "HZ", "汉族", "", 1},
+                   {"02", "MGZ", "蒙古族", "", 1},
+                   {"03", "HUIZ", "回族", "", 1},
+                   {"04", "ZZ", "藏族", "", 1},
+                   {"05", "MZ", "苗族", "", 1}});
+    auto selected = [](QTreeWidget *list) {
+        const QList<QTreeWidgetItem *> items = list->selectedItems();
+        return items.size() == 1 ? items.first()->text(0) : QString();
+    };
+    QVERIFY(pick(1, [&](QDialog *d) {
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        QTreeWidget *list = view(d, "lvCode");
+        // The first Down selects the first row, the next one the second.
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(selected(list), QStringLiteral("汉族"));
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(selected(list), QStringLiteral("蒙古族"));
+        // Pinyin initials, in either case, go to the first row they begin.
+        QTest::keyClicks(list, QStringLiteral("z"));
+        QCOMPARE(selected(list), QStringLiteral("藏族"));
+        QTest::qWait(QApplication::keyboardInputInterval() + 100);
+        QTest::keyClicks(list, QStringLiteral("Mz"));
+        QCOMPARE(selected(list), QStringLiteral("苗族"));
+        QTest::qWait(QApplication::keyboardInputInterval() + 100);
+        QTest::keyClicks(list, QStringLiteral("hu"));
+        QCOMPARE(selected(list), QStringLiteral("回族"));
+        // Initials that begin no row leave the selection alone.
+        QTest::qWait(QApplication::keyboardInputInterval() + 100);
+        QTest::keyClicks(list, QStringLiteral("q"));
+        QCOMPARE(selected(list), QStringLiteral("回族"));
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(!d->isVisible());
+    }));
+    QCOMPARE(SelectedCode, QStringLiteral("03"));
+}
+
+// The largest difference in brightness between the pixels of the selected
+// row's name and the row's background.
+static int rowContrast(QTreeWidget *list, QTreeWidgetItem *item)
+{
+    const QImage shot = list->viewport()->grab().toImage();
+    const QRect row = list->visualItemRect(item).adjusted(2, 2, -2, -2);
+    const QColor background = shot.pixelColor(row.right() - 2, row.center().y());
+    int contrast = 0;
+    for (int x = row.left(); x < row.right(); ++x) {
+        for (int y = row.top(); y < row.bottom(); ++y)
+            contrast = std::max(contrast, std::abs(qGray(shot.pixel(x, y)) - qGray(background.rgb())));
+    }
+    return contrast;
+}
+
+void TestCodePicker::selectedRowStandsOut()
+{
+    QVERIFY(pick(1, [](QDialog *d) {
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        QTreeWidget *list = view(d, "lvCode");
+        QTreeWidgetItem *plain = list->topLevelItem(0);
+        QTreeWidgetItem *chosen = list->topLevelItem(1);
+        list->setCurrentItem(chosen);
+        QVERIFY(chosen->isSelected());
+        // Its name is as easy to read as that of a row not selected, and
+        // the row itself differs from that row.
+        QVERIFY2(rowContrast(list, chosen) > 100, qPrintable(QString::number(rowContrast(list, chosen))));
+        QVERIFY(rowContrast(list, plain) > 100);
+        const QImage shot = list->viewport()->grab().toImage();
+        const int x = list->visualItemRect(chosen).right() - 4;
+        QVERIFY(shot.pixelColor(x, list->visualItemRect(chosen).center().y())
+                != shot.pixelColor(x, list->visualItemRect(plain).center().y()));
+    }));
 }
 
 QTEST_MAIN(TestCodePicker)

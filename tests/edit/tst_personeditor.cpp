@@ -6,6 +6,7 @@
 #include "edit/gui/PhotoBox.h"
 #include "edit/gui/untGrxx.h"
 #include "edit/gui/untPersonInfoAddon.h"
+#include "platform/gui/QtUi.h"
 #include "support/CodeTables.h"
 #include "support/ModalDriver.h"
 #include "support/TestAppDir.h"
@@ -15,9 +16,12 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
@@ -45,6 +49,8 @@ private Q_SLOTS:
     void retryAfterARefusedUpdate();
     void recordDeletedWhileItsEditorIsOpen();
     void faultyIdentityCardAsksBeforeSaving();
+    void buttonsAndTheFailedFieldStayInSight();
+    void saveClickedRightAfterTypingAUnitCode();
 
 private:
     // Opens the editor as the main window does and drives it.
@@ -451,6 +457,13 @@ void TestPersonEditor::keyFilters()
         // Escape does not close the editor.
         QTest::keyClick(name, Qt::Key_Escape);
         QVERIFY(editor->isVisible());
+        // Tab in 备注 moves on; it is no character of the text.
+        auto *memo = child<QPlainTextEdit>(editor, "memBZ");
+        memo->setFocus();
+        QTest::keyClicks(memo, QStringLiteral("ab"));
+        QTest::keyClick(memo, Qt::Key_Tab);
+        QCOMPARE(memo->toPlainText(), QStringLiteral("ab"));
+        QVERIFY(!memo->hasFocus());
     }));
 }
 
@@ -586,6 +599,71 @@ void TestPersonEditor::faultyIdentityCardAsksBeforeSaving()
     QVERIFY(stored(QStringLiteral("53260119670930010X")) != QStringLiteral("(none)"));
     m_dir->exec(
         QStringLiteral("update grjbxx00 set z_zjhm = '%1' where z_zjhm = '53260119670930010X'").arg(m_existing));
+}
+
+// Whether the whole of w can be seen, not hidden by the scroll box.
+static bool inSight(QWidget *w) { return w->isVisible() && w->visibleRegion().boundingRect() == w->rect(); }
+
+void TestPersonEditor::buttonsAndTheFailedFieldStayInSight()
+{
+    test::TestUi ui;
+    QVERIFY(openEditor(m_existing, [&](TfrmGrxx *editor) {
+        // The form fits a 1366 by 768 screen with its title bar.
+        QVERIFY(editor->height() <= 700 && editor->width() <= 1366);
+        for (const char *name : {"btnAddNew", "btnSave", "btnEdit"})
+            QVERIFY2(inSight(child<QPushButton>(editor, name)), name);
+        QVERIFY(throughWizard(editor, "btnEdit", closeWizard()));
+        for (const char *name : {"btnAddNew", "btnSave", "btnEdit"})
+            QVERIFY2(inSight(child<QPushButton>(editor, name)), name);
+
+        // 手机 is at the bottom of the form; a failed check shows it.
+        QLineEdit *mobile = child(editor, "edtDH2");
+        mobile->clear();
+        child<QScrollArea>(editor, "ScrollBox1")->verticalScrollBar()->setValue(0);
+        QVERIFY(!inSight(mobile));
+        click(editor, "btnSave");
+        QCOMPARE(ui.last().text, QStringLiteral("您未正确填写手机信息，请检查后填写"));
+        QVERIFY(mobile->hasFocus());
+        QVERIFY(inSight(mobile));
+        QCOMPARE(editor->tag(), 0);
+    }));
+}
+
+void TestPersonEditor::saveClickedRightAfterTypingAUnitCode()
+{
+    // With real message boxes: the question about the unit is modal, and the
+    // mouse button is released while it is up, as it is for a clerk.
+    QtUi qtUi;
+    Ui *previous = setUi(&qtUi);
+    const QString code = QStringLiteral("1101100120010000");
+    QVERIFY(openEditor(m_existing, [&](TfrmGrxx *editor) {
+        QVERIFY(throughWizard(editor, "btnEdit", closeWizard()));
+        QLineEdit *unit = child(editor, "edtGZDW");
+        unit->setFocus();
+        unit->clear();
+        QTest::keyClicks(unit, code);
+        auto *save = child<QPushButton>(editor, "btnSave");
+        bool released = false;
+        QVERIFY(test::driveModal(
+            [&]() {
+                QTest::mousePress(save, Qt::LeftButton);
+                if (!released)
+                    QTest::mouseRelease(save, Qt::LeftButton);
+            },
+            [&](QDialog *d) {
+                auto *box = qobject_cast<QMessageBox *>(d);
+                QVERIFY(box);
+                QCOMPARE(box->text(), UnitCodeEntry::confirmQuestion(QStringLiteral("计算机科学与技术学院")));
+                QTest::mouseRelease(save, Qt::LeftButton);
+                released = true;
+                box->button(QMessageBox::Yes)->click();
+            }));
+        QCOMPARE(unit->text(), QStringLiteral("计算机科学与技术学院"));
+        QCOMPARE(editor->tag(), 1);
+        QVERIFY(!save->isEnabled());
+    }));
+    setUi(previous);
+    QCOMPARE(stored(m_existing, "z_gzdw"), code);
 }
 
 QTEST_MAIN(TestPersonEditor)

@@ -2,6 +2,7 @@
 #include "edit/PersonRecord.h"
 #include "edit/gui/untPersonInfoAddon.h"
 #include "support/CodeTables.h"
+#include "support/DesktopPlacement.h"
 #include "support/ModalDriver.h"
 #include "support/TestAppDir.h"
 #include "support/TestUi.h"
@@ -25,6 +26,7 @@ private Q_SLOTS:
     void completionChecksEveryField();
     void editModeFillsAndCompletes();
     void picksWriteTheirCodesAtOnce();
+    void opensCentredOnTheDesktop();
 
 private:
     bool show(int mode, const std::function<void(QDialog *)> &drive);
@@ -173,6 +175,26 @@ void TestWizard::picksWriteTheirCodesAtOnce()
     }));
     // Closing the wizard keeps the pick.
     QCOMPARE(CurGrxx.z_sbzg, QStringLiteral("0201"));
+}
+
+void TestWizard::opensCentredOnTheDesktop()
+{
+    test::TestUi ui;
+    // Its parent is the main window, which is minimised or anywhere while
+    // the editor is open.
+    QWidget main;
+    main.setGeometry(10, 10, 300, 200);
+    main.show();
+    TfrmPersonInfoAddon wizard(&main);
+    for (int showing = 0; showing < 2; ++showing) {
+        QVERIFY(test::driveModal([&]() { wizard.exec(); },
+                                 [](QDialog *d) {
+                                     const QPoint offset = test::offsetFromDesktopCentre(d);
+                                     QVERIFY2(offset.manhattanLength() <= 2,
+                                              qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+                                     d->move(0, 0);
+                                 }));
+    }
 }
 
 QTEST_MAIN(TestWizard)

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@ private Q_SLOTS:
     void importRunsTheChosenPackagesWithTheOptions();
     void importWithNothingChosenSaysSo();
     void importCancelledDoesNothing();
+    void chooserStartsInTheLastFolderAndGoesToATypedPath();
     void exportAsksThenTellsHowItWent_data();
     void exportAsksThenTellsHowItWent();
 
@@ -125,7 +127,9 @@ void TestPackageActions::importRunsTheChosenPackagesWithTheOptions()
     // In the list's order: the second package wins, and the flags came along.
     QCOMPARE(test::valuesOf(dir.db(), "1", "z_xm, z_psbz"), (QStringList{"二", "0"}));
     QCOMPARE(dir.scalar("select count(*) from grjbxx00").toInt(), 1);
-    QCOMPARE(ui.texts(), QStringList{"数据已成功导入，请到安装目录下log子目录中查看更新日志！"});
+    // The system's sentence, then the totals of the two packages.
+    QCOMPARE(ui.texts(), QStringList{"数据已成功导入，请到安装目录下log子目录中查看更新日志！\n"
+                                     "本次共新增人员0名，更新人员2名，未能导入人员0名。"});
     QCOMPARE(ui.last().caption, QStringLiteral("提示"));
 }
 
@@ -162,6 +166,45 @@ void TestPackageActions::importCancelledDoesNothing()
     QCOMPARE(dir.scalar("select count(*) from grjbxx00").toInt(), 0);
 }
 
+void TestPackageActions::chooserStartsInTheLastFolderAndGoesToATypedPath()
+{
+    test::TestAppDir dir;
+    test::TestUi ui;
+    QTemporaryDir packages;
+    QVERIFY(QDir(packages.path()).mkpath("下级/县"));
+    const QString package = packages.filePath("下级/县/3.ps");
+    QVERIFY(test::makePackage(package, {{"3", "三"}}));
+    Steps steps;
+    QVERIFY(test::driveModal([&] { acImportExecute(nullptr, steps.close(), steps.reopen()); },
+                             [&](QDialog *dialog) {
+                                 qobject_cast<TfrmImportFileSelect *>(dialog)->setFolder(packages.path());
+                                 click(dialog, "btnOk");
+                             }));
+    QVERIFY(test::driveModal([&] { acImportExecute(nullptr, steps.close(), steps.reopen()); },
+                             [&](QDialog *dialog) {
+                                 auto *chooser = qobject_cast<TfrmImportFileSelect *>(dialog);
+                                 QCOMPARE(chooser->folder(), QDir(packages.path()).absolutePath());
+                                 auto *path = dialog->findChild<QLineEdit *>("edtPath");
+                                 QCOMPARE(path->text(), QDir::toNativeSeparators(chooser->folder()));
+                                 auto go = [&](const QString &typed) {
+                                     path->setFocus();
+                                     path->setText(typed);
+                                     QTest::keyClick(path, Qt::Key_Return);
+                                     QVERIFY(dialog->isVisible());
+                                 };
+                                 go(packages.filePath("下级"));
+                                 QCOMPARE(chooser->folder(), packages.filePath("下级"));
+                                 go(packages.filePath("nowhere"));
+                                 QCOMPARE(chooser->folder(), packages.filePath("下级"));
+                                 QCOMPARE(ui.beeps(), 1);
+                                 go(package);
+                                 QCOMPARE(chooser->folder(), packages.filePath("下级/县"));
+                                 QCOMPARE(chooser->selectedFiles(), QStringList{package});
+                                 click(dialog, "btnCancel");
+                             }));
+    QCOMPARE(ui.texts(), QStringList{"您并为选择任何需要导入的数据!"});
+}
+
 void TestPackageActions::exportAsksThenTellsHowItWent_data()
 {
     QTest::addColumn<bool>("exportAll");
@@ -175,10 +218,13 @@ void TestPackageActions::exportAsksThenTellsHowItWent_data()
     const QString selection = "您是否确认要导出查询所列举数据？";
     const QString refused = "查询条件文件querycon.sql中的条件无效（数据库不能执行此条件），请重新定制查询";
     const QStringList asked{"选择", "提示"};
-    QTest::newRow("whole database") << true << "1=0" << MsgAnswer::Yes << QStringList{all, "数据已成功导出"} << asked
+    const QString exported = "数据已成功导出\n本次共导出人员%1名。";
+    QTest::newRow("whole database") << true << "1=0" << MsgAnswer::Yes << QStringList{all, exported.arg(3)} << asked
                                     << true;
-    QTest::newRow("selection") << false << " 1=1 " << MsgAnswer::Yes << QStringList{selection, "数据已成功导出"}
-                               << asked << true;
+    QTest::newRow("selection") << false << " 1=1 " << MsgAnswer::Yes << QStringList{selection, exported.arg(3)} << asked
+                               << true;
+    QTest::newRow("part of it") << false << "z_zjhm in (select min(z_zjhm) from grjbxx00)" << MsgAnswer::Yes
+                                << QStringList{selection, exported.arg(1)} << asked << true;
     QTest::newRow("answered no") << false << " 1=1 " << MsgAnswer::No << QStringList{selection} << QStringList{"选择"}
                                  << false;
     QTest::newRow("filter fails") << false << "(z_nosuch = 1)" << MsgAnswer::Yes

@@ -1,7 +1,9 @@
 #include "app/Progress.h"
+#include "app/gui/ApplicationSetup.h"
 #include "reports/SummaryChart.h"
 #include "reports/gui/untReport.h"
 #include "support/CodeTables.h"
+#include "support/DesktopPlacement.h"
 #include "support/OfficeReading.h"
 #include "support/TestAppDir.h"
 #include "support/TestUi.h"
@@ -15,6 +17,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QSqlRecord>
 #include <QStandardItemModel>
@@ -32,6 +35,7 @@ private Q_SLOTS:
     void chartDrawsEachQueryBesideTheGrid();
     void exportWritesTitleHeadingsAndRows();
     void exportStopsWhenCancelIsConfirmed();
+    void opensCentredWithEveryColumnInSight();
 
 private:
     static void enterUnit(SummaryReportForm &form, test::TestUi &ui, const QString &code);
@@ -216,6 +220,33 @@ void TestReportForms::exportStopsWhenCancelIsConfirmed()
     TfrmReport empty(m_db);
     empty.btnExportToExcelClick();
     QCOMPARE(ui.last().text, QStringLiteral("导出报表时出错，请重新导出!"));
+}
+
+void TestReportForms::opensCentredWithEveryColumnInSight()
+{
+    test::TestUi ui;
+    setUpApplication(); // the program's font
+    // The main window, away from the middle of the desktop.
+    QWidget main;
+    main.setGeometry(10, 10, 300, 200);
+    main.show();
+    TfrmReport form(m_db, &main);
+    form.show();
+    const QPoint offset = test::offsetFromDesktopCentre(&form);
+    QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    // Statistic 0 at the window's size on a desktop 1366 by 768: all four
+    // columns, whole.
+    form.resize(1360, 680);
+    form.findChild<QComboBox *>(QStringLiteral("cbbList"))->setCurrentIndex(0);
+    form.btnQueryClick();
+    auto *grid = form.findChild<QTableView *>(QStringLiteral("DBGridReport"));
+    QTRY_COMPARE(grid->horizontalScrollBar()->maximum(), 0);
+    const int last = grid->model()->columnCount() - 1;
+    QVERIFY(grid->columnViewportPosition(last) + grid->columnWidth(last) <= grid->viewport()->width());
+    // Each column at least as wide as its heading.
+    for (int c = 0; c <= last; ++c)
+        QVERIFY(grid->columnWidth(c)
+                >= grid->fontMetrics().horizontalAdvance(grid->model()->headerData(c, Qt::Horizontal).toString()));
 }
 
 QTEST_MAIN(TestReportForms)

@@ -10,7 +10,9 @@ namespace kvam {
 
 void placeOnScreen(QWidget *form, const QPoint &screenPos)
 {
-    form->adjustSize();
+    // A form that sized itself keeps its size.
+    if (!form->testAttribute(Qt::WA_Resized))
+        form->adjustSize();
     QPoint pos = screenPos;
     if (const QScreen *screen = QGuiApplication::screenAt(screenPos)) {
         const QRect area = screen->availableGeometry();
@@ -18,6 +20,21 @@ void placeOnScreen(QWidget *form, const QPoint &screenPos)
         pos.setY(std::clamp(pos.y(), area.top(), std::max(area.top(), area.bottom() - form->height())));
     }
     form->move(pos);
+}
+
+void centreOnDesktop(QWidget *form)
+{
+    const QWidget *parent = form->parentWidget();
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // Before the first showing the frame is not known yet: the window
+    // system's frame then adds a few pixels.
+    const QSize size = form->isVisible() ? form->frameGeometry().size() : form->size();
+    const QPoint topLeft(area.left() + std::max(0, (area.width() - size.width()) / 2),
+                         area.top() + std::max(0, (area.height() - size.height()) / 2));
+    form->move(topLeft);
 }
 
 void AutoFitColumns(QTableView *grid)

@@ -11,6 +11,11 @@ namespace kvam {
 // The form leaves its answer in the globals.
 void placeOnScreen(QWidget *form, const QPoint &screenPos);
 
+// Moves form, frame and all, to the middle of the desktop: the available
+// area of its parent's screen, else of the primary screen. A form larger
+// than the desktop keeps its top left corner on it.
+void centreOnDesktop(QWidget *form);
+
 template <class Form, class... Args>
 void ShowModalAt(const QPoint &screenPos, int tag, Args &&...args)
 {

@@ -4,6 +4,7 @@
 #include "app/untGlobal.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -36,12 +37,35 @@ QPixmap wavePicture(bool odd)
     return pixmap;
 }
 
+// The status as the line can show it. A long text is shortened in the
+// directories of the path it names (the import names its package), so
+// that its beginning, the file's name and the count after it stay whole;
+// a text without a path is shortened in its middle.
+QString fittedStatus(const QString &text, const QFontMetrics &metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    // The path's last separator: a slash between two digits is a count.
+    const auto isDigitAt = [&](qsizetype i) { return i >= 0 && i < text.size() && text.at(i).isDigit(); };
+    const qsizetype first = text.indexOf(QLatin1Char('/'));
+    qsizetype last = text.lastIndexOf(QLatin1Char('/'));
+    while (last > first && isDigitAt(last - 1) && isDigitAt(last + 1))
+        last = text.lastIndexOf(QLatin1Char('/'), last - 1);
+    if (first >= 0 && last > first) {
+        const QString head = text.left(first);
+        const QString tail = text.mid(last);
+        const int room = width - metrics.horizontalAdvance(head) - metrics.horizontalAdvance(tail);
+        if (room > metrics.horizontalAdvance(QStringLiteral("/…")))
+            return head + metrics.elidedText(text.mid(first, last - first), Qt::ElideMiddle, room) + tail;
+    }
+    return metrics.elidedText(text, Qt::ElideMiddle, width);
+}
+
 } // namespace
 
 TWaitForm1::TWaitForm1(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_panel1(new QLabel(QStringLiteral("操作正在执行..."), this)), m_label1(new QLabel(this)),
-      m_progressBar1(new QProgressBar(this)), m_timer1(new QTimer(this))
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_panel1(new QLabel(this)),
+      m_label1(new QLabel(this)), m_progressBar1(new QProgressBar(this)), m_timer1(new QTimer(this))
 {
     setObjectName(QStringLiteral("WaitForm1"));
     setModal(true);
@@ -60,6 +84,7 @@ TWaitForm1::TWaitForm1(QWidget *parent)
     QFont bold = m_panel1->font();
     bold.setBold(true);
     m_panel1->setFont(bold);
+    setStatus(QStringLiteral("操作正在执行..."));
     layout->addWidget(m_panel1);
 
     auto *middle = new QWidget(this);
@@ -173,9 +198,17 @@ void TWaitForm1::keyPressEvent(QKeyEvent *event) { FormKeyDown(event); }
 // Esc asks the worker to stop; it never closes the window by itself.
 void TWaitForm1::reject() {}
 
-void TWaitForm1::setStatus(const QString &text) { m_panel1->setText(text); }
+void TWaitForm1::setStatus(const QString &text)
+{
+    m_status = text;
+    // The line spans the window, less a little room at its ends.
+    m_panel1->setText(fittedStatus(text, m_panel1->fontMetrics(), width() - 16));
+    m_panel1->setToolTip(m_panel1->text() == text ? QString() : text);
+}
 
-QString TWaitForm1::status() const { return m_panel1->text(); }
+QString TWaitForm1::status() const { return m_status; }
+
+QString TWaitForm1::shownStatus() const { return m_panel1->text(); }
 
 int TWaitForm1::progressPosition() const { return m_progressBar1->value(); }
 
@@ -189,7 +222,7 @@ void TWaitForm1::requestClose()
 void TWaitForm1::FormCloseQuery()
 {
     for (int position = m_progressBar1->value(); position <= 100; ++position) {
-        m_panel1->setText(QStringLiteral("操作已完成，正在更新系统信息..."));
+        setStatus(QStringLiteral("操作已完成，正在更新系统信息..."));
         m_progressBar1->setValue(position);
         m_panel1->repaint();
         m_progressBar1->repaint();

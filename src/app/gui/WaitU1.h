@@ -27,7 +27,9 @@ public:
     void Timer1Timer();
     void FormKeyDown(QKeyEvent *event);
 
+    // The status as set, and as the line shows it, shortened to fit.
     QString status() const;
+    QString shownStatus() const;
     int progressPosition() const;
     double pseudoProgress() const { return m_pseudoProgress; }
     bool elapsedView() const { return m_elapsedView; }
@@ -55,6 +57,7 @@ private:
     bool m_elapsedView = false;
     double m_pseudoProgress = 0;
     bool m_closeRequested = false;
+    QString m_status;
 };
 
 } // namespace kvam

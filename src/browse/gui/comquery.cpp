@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -60,7 +61,9 @@ TfrmQueryTj::TfrmQueryTj(QWidget *parent) : TaggedDialog(parent)
     setWindowTitle(QStringLiteral("请定制查询条件"));
     // No title-bar buttons: "取 消" is the only way out.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(459, 250);
+    // Its size is the smallest; a taller builder shows more rows.
+    setMinimumSize(459, 250);
+    resize(459, 250);
 
     m_grid = new QTableWidget(0, ColumnCount, this);
     m_grid->setObjectName(QStringLiteral("StringGrid1"));
@@ -136,8 +139,10 @@ TfrmQueryTj::TfrmQueryTj(QWidget *parent) : TaggedDialog(parent)
 void TfrmQueryTj::showEvent(QShowEvent *event)
 {
     TaggedDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        centreOnDesktop(this);
         FormShow();
+    }
 }
 
 void TfrmQueryTj::FormShow()
@@ -276,6 +281,9 @@ void TfrmQueryTj::loadEditors()
 
 void TfrmQueryTj::moveEditorsToCurrentRow()
 {
+    // Hiding the editors ends the connector's editing, and an editable combo
+    // then reports its typed text as chosen: that is not the user's choice.
+    const QScopedValueRollback<bool> moving(m_moving, true);
     commitEditors();
     hideEditors();
     clearEditors();
@@ -309,6 +317,8 @@ void TfrmQueryTj::ComboBox_zdmExit()
 
 void TfrmQueryTj::ComboBox_ljClick()
 {
+    if (m_moving)
+        return;
     const QString connector = m_connector->currentText();
     if (connector != QStringLiteral("AND") && connector != QStringLiteral("OR"))
         return;
@@ -330,21 +340,21 @@ void TfrmQueryTj::ComboBox_ljClick()
 void TfrmQueryTj::Edit_value1Click()
 {
     const QString field = m_field->currentText();
-    int kind = 0;
+    PickKind kind = PickKind::None;
     if (field == QStringLiteral("申报系列"))
-        kind = 24;
+        kind = PickKind::Series;
     else if (field == QStringLiteral("申报资格"))
-        kind = 1110;
+        kind = PickKind::QueryQualification;
     else if (field == QStringLiteral("申报等级"))
-        kind = 21;
+        kind = PickKind::Level;
     else if (field == QStringLiteral("申报专业"))
-        kind = 1109;
-    if (kind == 0)
+        kind = PickKind::QuerySpeciality;
+    if (kind == PickKind::None)
         return;
     // The picked code stays with the row: several codes can share a name.
     SelectedName = m_value->text();
     SelectedCode = m_valueCode;
-    ShowModalAt<TfrmSelection>(pickerPosition(m_value), kind, this);
+    showPicker(pickerPosition(m_value), kind, this);
     m_value->setText(SelectedName);
     m_valueCode = SelectedCode;
 }
@@ -431,8 +441,51 @@ void TfrmQueryTj::closeEvent(QCloseEvent *event)
         TaggedDialog::closeEvent(event);
 }
 
+QList<QWidget *> TfrmQueryTj::cellEditors() const { return {m_not, m_field, m_op, m_value, m_connector}; }
+
+bool TfrmQueryTj::tabToCell(QObject *watched, bool forward)
+{
+    QList<QWidget *> cells = cellEditors();
+    QWidget *cell = qobject_cast<QWidget *>(watched);
+    if (cell && qobject_cast<QComboBox *>(cell->parentWidget()))
+        cell = cell->parentWidget();
+    const qsizetype at = cells.indexOf(cell);
+    if (at < 0)
+        return false;
+    cells.removeIf([](QWidget *w) { return !w->isEnabled(); });
+    const qsizetype from = cells.indexOf(cell);
+    const qsizetype to = forward ? from + 1 : from - 1;
+    if (to >= 0 && to < cells.size()) {
+        cells.at(to)->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    // Past the row's last cell to the next row, before its first to the
+    // row above; past the last row to 确 定.
+    const int row = m_grid->currentRow() + (forward ? 1 : -1);
+    if (row < 0)
+        return true;
+    if (row >= m_grid->rowCount()) {
+        m_ok->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    setCurrentRow(row);
+    moveEditorsToCurrentRow();
+    if (forward) {
+        m_not->setFocus(Qt::TabFocusReason);
+    } else {
+        QWidget *last = m_connector->isEnabled() ? static_cast<QWidget *>(m_connector) : m_value;
+        last->setFocus(Qt::BacktabFocusReason);
+    }
+    return true;
+}
+
 bool TfrmQueryTj::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && watched != m_grid) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && tabToCell(watched, key == Qt::Key_Tab))
+            return true;
+    }
     if (watched == m_grid && isEscape(event)) {
         hideEditors();
         deleteCurrentRow();

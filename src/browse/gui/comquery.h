@@ -53,6 +53,11 @@ private:
     void deleteCurrentRow();
     void purgeRows();
     void moveRow(int from, int to);
+    // The five editors in the order of their columns.
+    QList<QWidget *> cellEditors() const;
+    // Tab and Shift+Tab in an editor: to the next or previous cell, and
+    // across the ends of a row to the next or previous row.
+    bool tabToCell(QObject *watched, bool forward);
 
     QTableWidget *m_grid;
     QCheckBox *m_not;
@@ -69,6 +74,7 @@ private:
     // Set while the form itself changes the grid, so that its own changes of
     // the current cell do not count as the user's clicks.
     bool m_updating = false;
+    bool m_moving = false;
 };
 
 } // namespace kvam

@@ -1,6 +1,5 @@
 #include "edit/gui/CodedEdit.h"
 
-#include "app/gui/FormRoutines.h"
 #include "app/untGlobal.h"
 #include "edit/gui/untList.h"
 
@@ -17,7 +16,7 @@ const char *const codeProperty = "kvamCode";
 
 class CodedEditFilter : public QObject {
 public:
-    CodedEditFilter(QLineEdit *edit, int kind) : QObject(edit), m_edit(edit), m_kind(kind) {}
+    CodedEditFilter(QLineEdit *edit, PickKind kind) : QObject(edit), m_edit(edit), m_kind(kind) {}
 
     bool eventFilter(QObject *, QEvent *event) override
     {
@@ -46,14 +45,14 @@ public:
 
 private:
     QLineEdit *m_edit;
-    int m_kind;
+    PickKind m_kind;
 };
 
 } // namespace
 
 QPoint pickerPosition(const QWidget *requester) { return requester->mapToGlobal(QPoint(0, requester->height())); }
 
-void EditComponentKeyPress(QLineEdit *edit, int key, int kind)
+void EditComponentKeyPress(QLineEdit *edit, int key, PickKind kind)
 {
     SelectedName = edit->text();
     SelectedCode = codeOf(edit);
@@ -63,12 +62,12 @@ void EditComponentKeyPress(QLineEdit *edit, int key, int kind)
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
         QApplication::sendEvent(edit->window(), &tab);
     } else {
-        ShowModalAt<TfrmSelection>(position, kind, edit->window());
+        showPicker(position, kind, edit->window());
     }
     setCodedText(edit, SelectedName, SelectedCode);
 }
 
-void attachCodedEdit(QLineEdit *edit, int kind)
+void attachCodedEdit(QLineEdit *edit, PickKind kind)
 {
     edit->setReadOnly(true);
     edit->installEventFilter(new CodedEditFilter(edit, kind));

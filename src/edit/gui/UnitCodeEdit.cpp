@@ -2,6 +2,8 @@
 
 #include "platform/Ui.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -28,11 +30,15 @@ bool UnitCodeEdit::eventFilter(QObject *, QEvent *event)
             m_entry.keyPressed();
         return false;
     }
+    if (event->type() == QEvent::FocusIn)
+        m_pending = false;
     if (event->type() == QEvent::FocusOut) {
         // Only a move to another control of the form counts as leaving the
         // edit, not a message box or another window coming up.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && m_edit->isEnabled())
+        if (reason == Qt::MouseFocusReason && m_deferTo && QApplication::focusWidget() == m_deferTo)
+            m_pending = true;
+        else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && m_edit->isEnabled())
             submit();
     }
     return false;
@@ -65,6 +71,15 @@ void UnitCodeEdit::submit()
         }
     }
     m_busy = false;
+}
+
+bool UnitCodeEdit::submitPending()
+{
+    if (!m_pending)
+        return true;
+    m_pending = false;
+    submit();
+    return m_entry.UnitConfirmed;
 }
 
 void UnitCodeEdit::keepFocus()

@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+class QAbstractButton;
 class QLineEdit;
 class QListWidget;
 
@@ -24,6 +25,14 @@ public:
     // edtGZDWKeyPress with Enter; edtGZDWExit runs the same.
     void submit();
 
+    // When a press on button takes the focus from the edit, the lookup
+    // waits for that button's click to run it (submitPending): a question
+    // shown while the mouse button is down would swallow the click.
+    void deferToClickOf(QAbstractButton *button) { m_deferTo = button; }
+    // Runs a lookup that waits; true when none waits or the unit is now
+    // confirmed.
+    bool submitPending();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -33,7 +42,9 @@ private:
     QLineEdit *m_edit;
     UnitCodeEntry &m_entry;
     QListWidget *m_checkList;
+    QAbstractButton *m_deferTo = nullptr;
     bool m_busy = false;
+    bool m_pending = false;
 };
 
 } // namespace kvam

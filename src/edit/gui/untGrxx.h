@@ -3,26 +3,27 @@
 #include "app/gui/TaggedDialog.h"
 #include "edit/PersonEntry.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 
 class QButtonGroup;
 class QCheckBox;
 class QDateEdit;
-class QGroupBox;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace kvam {
 
 class PhotoBox;
 class TfrmPersonInfoAddon;
 class UnitCodeEdit;
+struct PersonField;
 
 // The person editor: shows CurGrxx, lets the user change it (修改) or enter
 // a new person (新增) with the application details in the wizard, and saves
 // it (保存) through the connection it was given. The tag is 1 once a save
-// reached the database.
+// reached the database. Its fields are those of personFields().
 class TfrmGrxx : public TaggedDialog {
     Q_OBJECT
 public:
@@ -54,28 +55,27 @@ protected:
 
 private:
     void buildForm();
-    QList<QLineEdit *> codedEdits() const;
+    // The control of a field and the widget that stands for it in the layout.
+    std::pair<QWidget *, QWidget *> makeControl(const PersonField &field);
+    template <class T>
+    T *fieldControl(const char *name) const;
+    void fillFields();
+    void clearFields();
     void choosePhoto(PhotoBox *box, QByteArray &photo, bool &hasPhoto);
-    void setDate(QDateEdit *edit, const QString &text, QStringList &faults);
+    void focusField(QWidget *control);
 
     QSqlDatabase m_db;
     TfrmPersonInfoAddon &m_wizard;
     UnitCodeEdit *m_unitEntry = nullptr;
 
-    QLineEdit *m_edtXM, *m_edtMZ, *m_edtZJLX, *m_edtZJHM, *m_edtZZMM;
-    QGroupBox *m_rdgXB;
-    QButtonGroup *m_xb;
-    QDateEdit *m_mskCSRQ;
-    QLineEdit *m_edtFirstXL, *m_edtFirstXW, *m_edtfirstSXZY, *m_edtFirstBYYX, *m_edtFirstZSHM;
-    QDateEdit *m_mskFirstBYSJ;
-    QLineEdit *m_edtLastXL, *m_edtLastXW, *m_edtLastSXZY, *m_edtLastBYYX, *m_edtLastZSHM;
-    QDateEdit *m_mskLastBYSJ;
-    QLineEdit *m_edtGZDW;
-    QDateEdit *m_mskCJGZSJ;
-    QLineEdit *m_edtDWXZ, *m_edtCSZY;
-    QLineEdit *m_edtDH[4];
-    QPlainTextEdit *m_memBZ;
-    PhotoBox *m_imgGRZP, *m_imgZJZP;
+    // The controls of personFields(), in its order (for 性别 its group box).
+    QList<QWidget *> m_controls;
+    QHash<const QObject *, const PersonField *> m_fieldOf;
+    QButtonGroup *m_xb = nullptr;
+    QLineEdit *m_edtZJLX = nullptr, *m_edtZJHM = nullptr, *m_edtGZDW = nullptr;
+    QDateEdit *m_mskCSRQ = nullptr;
+    PhotoBox *m_imgGRZP = nullptr, *m_imgZJZP = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QPushButton *m_btnAddNew, *m_btnSave, *m_btnEdit;
     QCheckBox *m_chkSameAsAbove;
 };

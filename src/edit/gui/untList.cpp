@@ -1,14 +1,19 @@
 #include "edit/gui/untList.h"
 
+#include "app/gui/FormRoutines.h"
 #include "app/untGlobal.h"
 #include "edit/CodeTree.h"
 #include "edit/PickKinds.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -17,6 +22,23 @@ namespace kvam {
 namespace {
 
 constexpr int RowRole = Qt::UserRole;
+constexpr int NameColumn = 0;
+constexpr int PymColumn = 2;
+
+// The list's grid lines: a line under each row, drawn over the row as the
+// style paints it, so that a selected row keeps the style's colours.
+class RowLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(QColor(0xd0, 0xd0, 0xd0));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
 
 void addNodes(QTreeWidgetItem *parent, QTreeWidget *tree, const TCodeArray &rows, const QList<CodeTreeNode> &nodes)
 {
@@ -48,7 +70,7 @@ TfrmSelection::TfrmSelection(QWidget *parent) : TaggedDialog(parent)
     m_lvCode->setRootIsDecorated(false);
     m_lvCode->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_lvCode->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_lvCode->setStyleSheet(QStringLiteral("QTreeWidget::item { border-bottom: 1px solid #d0d0d0; }"));
+    m_lvCode->setItemDelegate(new RowLineDelegate(m_lvCode));
 
     m_tvCode = new QTreeWidget(this);
     m_tvCode->setObjectName(QStringLiteral("tvCode"));
@@ -89,13 +111,13 @@ void TfrmSelection::showEvent(QShowEvent *event)
 
 void TfrmSelection::FormShow()
 {
-    const PickKind kind = pickKind(tag());
-    if (!kind.rows)
+    const PickSource source = pickSource(static_cast<PickKind>(tag()));
+    if (!source.rows)
         return;
-    if (kind.tree)
-        InitTree(*kind.rows);
+    if (source.tree)
+        InitTree(*source.rows);
     else
-        InitList(*kind.rows);
+        InitList(*source.rows);
 }
 
 void TfrmSelection::InitList(const TCodeArray &rows)
@@ -142,7 +164,7 @@ void TfrmSelection::btnOKClick()
             const TCodeStructure &row = m_treeRows->at(node->data(0, RowRole).toLongLong());
             SelectedName = node->text(0);
             SelectedCode = row.bm;
-            applyPick(tag(), row);
+            applyPick(static_cast<PickKind>(tag()), row);
         }
     }
     if (!SelectedName.isEmpty())
@@ -151,16 +173,54 @@ void TfrmSelection::btnOKClick()
 
 void TfrmSelection::btnCancelClick() { reject(); }
 
+void TfrmSelection::findByInitials(const QString &letters)
+{
+    // Letters typed in quick succession make one search, as a view's own
+    // keyboard search does; the names are Chinese, so it runs on z_pym.
+    if (!m_typing.isValid() || m_typing.elapsed() > QApplication::keyboardInputInterval())
+        m_typed.clear();
+    m_typing.start();
+    for (const QString &search : {m_typed + letters, letters}) {
+        for (int row = 0; row < m_lvCode->topLevelItemCount(); ++row) {
+            QTreeWidgetItem *item = m_lvCode->topLevelItem(row);
+            if (item->text(PymColumn).startsWith(search, Qt::CaseInsensitive)) {
+                m_typed = search;
+                m_lvCode->setCurrentItem(item);
+                m_lvCode->scrollToItem(item);
+                return;
+            }
+        }
+    }
+}
+
 bool TfrmSelection::eventFilter(QObject *watched, QEvent *event)
 {
     if ((watched == m_lvCode || watched == m_tvCode) && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        auto *view = static_cast<QTreeWidget *>(watched);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             btnOKClick();
+            return true;
+        }
+        // The view makes its first row current, unselected, when it gets
+        // the focus; the first Down selects that row instead of passing it.
+        if (key->key() == Qt::Key_Down && view->selectedItems().isEmpty() && view->topLevelItemCount() > 0) {
+            view->setCurrentItem(view->topLevelItem(0), NameColumn);
+            return true;
+        }
+        const QString text = key->text();
+        if (watched == m_lvCode && !text.isEmpty() && text.at(0).isLetter() && text.at(0).unicode() < 128
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            findByInitials(text);
             return true;
         }
     }
     return TaggedDialog::eventFilter(watched, event);
+}
+
+void showPicker(const QPoint &screenPos, PickKind kind, QWidget *parent)
+{
+    ShowModalAt<TfrmSelection>(screenPos, static_cast<int>(kind), parent);
 }
 
 } // namespace kvam

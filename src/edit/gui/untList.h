@@ -2,6 +2,9 @@
 
 #include "app/gui/TaggedDialog.h"
 #include "data/CodeCache.h"
+#include "edit/PickKinds.h"
+
+#include <QElapsedTimer>
 
 class QPushButton;
 class QTreeWidget;
@@ -29,11 +32,21 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Selects the first list row whose pinyin initials begin with what was
+    // typed.
+    void findByInitials(const QString &letters);
+
     QTreeWidget *m_lvCode;
     QTreeWidget *m_tvCode;
     QPushButton *m_btnOK;
     QPushButton *m_btnCancel;
     const TCodeArray *m_treeRows = nullptr;
+    QString m_typed;
+    QElapsedTimer m_typing;
 };
+
+// Opens the picker for kind at screenPos, modally, and destroys it when it
+// closes (ShowModalAt with the kind as the picker's tag).
+void showPicker(const QPoint &screenPos, PickKind kind, QWidget *parent = nullptr);
 
 } // namespace kvam

@@ -1,6 +1,7 @@
 #include "edit/gui/untPersonInfoAddon.h"
 
 #include "app/ProgramDate.h"
+#include "app/gui/FormRoutines.h"
 #include "app/untGlobal.h"
 #include "edit/PersonRecord.h"
 #include "edit/gui/CodedEdit.h"
@@ -20,16 +21,8 @@ namespace kvam {
 
 namespace {
 
-QLineEdit *codedEdit(QFormLayout *form, const char *label, const char *name, int kind)
-{
-    auto *edit = new QLineEdit;
-    edit->setObjectName(QString::fromLatin1(name));
-    attachCodedEdit(edit, kind);
-    form->addRow(QString::fromUtf8(label), edit);
-    return edit;
-}
-
 const char *const warnings[] = {"请选择申报种类!!!", "请正确选择成绩，舞弊者取消评审资格!!!"};
+const char *const pageNames[] = {"tbsClass", "tbsScore"};
 
 } // namespace
 
@@ -51,24 +44,31 @@ TfrmPersonInfoAddon::TfrmPersonInfoAddon(QWidget *parent) : QDialog(parent)
 
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("pgcAddon"));
-    auto *tbsClass = new QWidget;
-    tbsClass->setObjectName(QStringLiteral("tbsClass"));
-    auto *classForm = new QFormLayout(tbsClass);
-    m_edtZG = codedEdit(classForm, "申报资格", "edtZG", 10);
-    m_edtDJ = codedEdit(classForm, "申报等级", "edtDJ", 21);
-    m_edtZY = codedEdit(classForm, "申报专业", "edtZY", 109);
-    auto *tbsScore = new QWidget;
-    tbsScore->setObjectName(QStringLiteral("tbsScore"));
-    auto *scoreForm = new QFormLayout(tbsScore);
-    m_edtJSFS = codedEdit(scoreForm, "晋升方式", "edtJSFS", 22);
-    m_edtJSJ = codedEdit(scoreForm, "计算机成绩", "edtJSJ", 23);
-    m_edtWY = codedEdit(scoreForm, "外语成绩", "edtWY", 23);
-    m_edtJSZG = codedEdit(scoreForm, "现任技术资格", "edtJSZG", 110);
-    QFrame *panel = nullptr;
-    m_mskZGSJ = makeMonthYearPicker(tbsScore, QStringLiteral("mskZGSJ"), QStringLiteral("pnlZGSJ"), &panel);
-    scoreForm->addRow(QStringLiteral("获得时间"), panel);
-    m_pages->addWidget(tbsClass);
-    m_pages->addWidget(tbsScore);
+    QFormLayout *forms[std::size(pageNames)];
+    for (size_t page = 0; page < std::size(pageNames); ++page) {
+        auto *tab = new QWidget;
+        tab->setObjectName(QString::fromLatin1(pageNames[page]));
+        forms[page] = new QFormLayout(tab);
+        m_pages->addWidget(tab);
+    }
+    for (const DetailField &field : applicationDetailFields()) {
+        QWidget *page = m_pages->widget(field.page);
+        const QString name = QString::fromLatin1(field.control);
+        QWidget *control = nullptr;
+        QWidget *shown = nullptr;
+        if (field.pick == PickKind::None) {
+            QFrame *panel = nullptr;
+            control = makeMonthYearPicker(page, name, QStringLiteral("pnl") + name.mid(3), &panel);
+            shown = panel;
+        } else {
+            auto *edit = new QLineEdit(page);
+            edit->setObjectName(name);
+            attachCodedEdit(edit, field.pick);
+            control = shown = edit;
+        }
+        forms[field.page]->addRow(QString::fromUtf8(field.label), shown);
+        m_controls << control;
+    }
 
     m_btnPreStep = new QPushButton(QStringLiteral("上一步"), this);
     m_btnPreStep->setObjectName(QStringLiteral("btnPreStep"));
@@ -93,8 +93,12 @@ TfrmPersonInfoAddon::TfrmPersonInfoAddon(QWidget *parent) : QDialog(parent)
 void TfrmPersonInfoAddon::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        // On the desktop, not over its parent: the main window is
+        // minimised while the editor is open.
+        centreOnDesktop(this);
         FormShow();
+    }
 }
 
 void TfrmPersonInfoAddon::showPage(int page)
@@ -114,39 +118,58 @@ void TfrmPersonInfoAddon::FormShow()
 
 void TfrmPersonInfoAddon::fillEdits()
 {
-    if (AddonMode == 1) {
-        // Each edit keeps the code it shows, not only its name.
-        auto coded = [](QLineEdit *edit, int code, const TCodeArray &table) {
-            setCodedText(edit, GetCodeNameByInt(code, table), QString::number(code));
-        };
-        auto codedText = [](QLineEdit *edit, const QString &code, const TCodeArray &table) {
-            setCodedText(edit, GetCodeName(code, table), code);
-        };
-        codedText(m_edtZG, CurGrxx.z_sbzg, codeZYJSZG);
-        coded(m_edtDJ, CurGrxx.z_sbdj, codeSBJB);
-        codedText(m_edtZY, CurGrxx.z_sbzy, codeCSZY);
-        coded(m_edtJSFS, CurGrxx.z_jsfs, codeJSFS);
-        coded(m_edtJSJ, CurGrxx.z_jsjcj, codeZCCJ);
-        coded(m_edtWY, CurGrxx.z_wycj, codeZCCJ);
-        codedText(m_edtJSZG, CurGrxx.z_xrjszg, codeZYJSZG);
-        const QDate date = parseProgramDate(CurGrxx.z_xrjszgsj);
-        if (date.isValid())
-            m_mskZGSJ->setDate(date);
-        else
-            LogError(QStringLiteral("初始化个人信息编辑界面出错"),
-                     QStringLiteral("“") + CurGrxx.z_xrjszgsj + QStringLiteral("”不是有效的日期"));
-    } else if (AddonMode == 0) {
-        for (QLineEdit *edit : {m_edtZG, m_edtDJ, m_edtZY, m_edtJSFS, m_edtJSJ, m_edtWY, m_edtJSZG})
+    const std::span<const DetailField> fields = applicationDetailFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const DetailField &field = fields[i];
+        if (auto *date = qobject_cast<QDateEdit *>(m_controls.at(i))) {
+            if (AddonMode == 0) {
+                date->setDate(DefaultDate);
+                continue;
+            }
+            if (AddonMode != 1)
+                continue;
+            const QString text = CurGrxx.*std::get<QString TGrxx::*>(field.column);
+            const QDate value = parseProgramDate(text);
+            if (value.isValid())
+                date->setDate(value);
+            else
+                LogError(QStringLiteral("初始化个人信息编辑界面出错"),
+                         QStringLiteral("“") + text + QStringLiteral("”不是有效的日期"));
+            continue;
+        }
+        auto *edit = static_cast<QLineEdit *>(m_controls.at(i));
+        if (AddonMode == 0) {
             setCodedText(edit, QString(), QString());
-        m_mskZGSJ->setDate(DefaultDate);
+        } else if (AddonMode == 1) {
+            // Each edit keeps the code it shows, not only its name.
+            const TCodeArray &table = *pickSource(field.pick).rows;
+            if (const auto *number = std::get_if<int TGrxx::*>(&field.column)) {
+                const int code = CurGrxx.**number;
+                setCodedText(edit, GetCodeNameByInt(code, table), QString::number(code));
+            } else {
+                const QString &code = CurGrxx.*std::get<QString TGrxx::*>(field.column);
+                setCodedText(edit, GetCodeName(code, table), code);
+            }
+        }
     }
 }
 
 ApplicationDetails TfrmPersonInfoAddon::details() const
 {
-    return {m_edtZG->text(),  m_edtDJ->text(),   m_edtZY->text(),   m_edtJSFS->text(),
-            m_edtJSJ->text(), m_edtWY->text(),   m_edtJSZG->text(), m_mskZGSJ->date(),
-            codeOf(m_edtDJ),  codeOf(m_edtJSFS), codeOf(m_edtJSJ),  codeOf(m_edtWY)};
+    ApplicationDetails d;
+    const std::span<const DetailField> fields = applicationDetailFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const DetailField &field = fields[i];
+        if (const auto *date = qobject_cast<const QDateEdit *>(m_controls.at(i))) {
+            d.*std::get<QDate ApplicationDetails::*>(field.entry) = date->date();
+            continue;
+        }
+        const auto *edit = static_cast<const QLineEdit *>(m_controls.at(i));
+        d.*std::get<QString ApplicationDetails::*>(field.entry) = edit->text();
+        if (field.entryCode)
+            d.*field.entryCode = codeOf(edit);
+    }
+    return d;
 }
 
 void TfrmPersonInfoAddon::btnNextStepClick()

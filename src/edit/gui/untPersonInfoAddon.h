@@ -4,9 +4,7 @@
 
 #include <QDialog>
 
-class QDateEdit;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 
@@ -41,8 +39,8 @@ private:
 
     QLabel *m_pnlWarning;
     QStackedWidget *m_pages;
-    QLineEdit *m_edtZG, *m_edtDJ, *m_edtZY, *m_edtJSFS, *m_edtJSJ, *m_edtWY, *m_edtJSZG;
-    QDateEdit *m_mskZGSJ;
+    // The controls of applicationDetailFields(), in its order.
+    QList<QWidget *> m_controls;
     QPushButton *m_btnPreStep, *m_btnNextStep;
 };
 

@@ -8,6 +8,43 @@
 
 namespace kvam {
 
+namespace {
+
+// The folder the chooser showed when the user last confirmed it, for the
+// rest of the program's run.
+QString lastImportFolder;
+
+// The closing message of an import with its totals after the system's text:
+// added, updated and not imported, over the packages that were merged.
+ClosingMessage withCounts(ClosingMessage message, const QList<ImportedPackage> &packages)
+{
+    int added = 0, updated = 0, failed = 0;
+    bool merged = false;
+    for (const ImportedPackage &p : packages) {
+        if (!p.outcome.ok)
+            continue;
+        merged = true;
+        added += p.outcome.added;
+        updated += p.outcome.updated;
+        failed += p.outcome.failed;
+    }
+    if (merged)
+        message.text += QStringLiteral("\n本次共新增人员%1名，更新人员%2名，未能导入人员%3名。")
+                            .arg(added)
+                            .arg(updated)
+                            .arg(failed);
+    return message;
+}
+
+ClosingMessage withCount(ClosingMessage message, const ExportOutcome &outcome)
+{
+    if (outcome.ok)
+        message.text += QStringLiteral("\n本次共导出人员%1名。").arg(outcome.exported);
+    return message;
+}
+
+} // namespace
+
 void acExportExecute(const DataModuleStep &closeAllDataSet, const DataModuleStep &setUpAgain)
 {
     const QString question =
@@ -20,17 +57,18 @@ void acExportExecute(const DataModuleStep &closeAllDataSet, const DataModuleStep
     closeAllDataSet();
     const ExportOutcome outcome = runExport(file, ExportAll, CurrentSelection::fromFile(QueryConFile));
     setUpAgain();
-    show(exportClosingMessage(outcome));
+    show(withCount(exportClosingMessage(outcome), outcome));
 }
 
 void acImportExecute(QWidget *parent, const DataModuleStep &closeAllDataSet, const DataModuleStep &setUpAgain)
 {
     QStringList files;
     {
-        TfrmImportFileSelect chooser(parent);
+        TfrmImportFileSelect chooser(parent, lastImportFolder);
         chooser.exec();
         if (chooser.cancelled())
             return;
+        lastImportFolder = chooser.folder();
         files = chooser.selectedFiles();
     }
     if (files.isEmpty()) {
@@ -40,7 +78,7 @@ void acImportExecute(QWidget *parent, const DataModuleStep &closeAllDataSet, con
     closeAllDataSet();
     const QList<ImportedPackage> packages = importPackages(files);
     setUpAgain();
-    show(importClosingMessage(packages));
+    show(withCounts(importClosingMessage(packages), packages));
 }
 
 } // namespace kvam

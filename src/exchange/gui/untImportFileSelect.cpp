@@ -1,14 +1,18 @@
 #include "exchange/gui/untImportFileSelect.h"
 
 #include "app/untGlobal.h"
+#include "platform/Ui.h"
 
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSplitter>
@@ -41,6 +45,11 @@ TfrmImportFileSelect::TfrmImportFileSelect(QWidget *parent, const QString &start
     m_folders = new QFileSystemModel(this);
     m_folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     m_folders->setRootPath(QDir::rootPath());
+
+    // The path of the folder shown; a path typed here and Enter go there.
+    m_edtPath = new QLineEdit;
+    m_edtPath->setObjectName(QStringLiteral("edtPath"));
+    m_edtPath->setCompleter(new QCompleter(m_folders, m_edtPath));
 
     m_tree = new QTreeView;
     m_tree->setObjectName(QStringLiteral("ShellTreeView"));
@@ -78,7 +87,11 @@ TfrmImportFileSelect::TfrmImportFileSelect(QWidget *parent, const QString &start
     bottom->addStretch();
     bottom->addWidget(m_btnOk);
     bottom->addWidget(m_btnCancel);
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("路径")));
+    top->addWidget(m_edtPath, 1);
     auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
     layout->addWidget(splitter, 1);
     layout->addLayout(bottom);
 
@@ -100,8 +113,9 @@ TfrmImportFileSelect::TfrmImportFileSelect(QWidget *parent, const QString &start
     connect(m_folders, &QFileSystemModel::layoutChanged, this, follow);
     m_tree->viewport()->installEventFilter(this);
     m_list->installEventFilter(this);
+    m_edtPath->installEventFilter(this);
 
-    setFolder(startFolder.isEmpty() ? defaultFolder() : startFolder);
+    setFolder(QFileInfo(startFolder).isDir() ? startFolder : defaultFolder());
 }
 
 void TfrmImportFileSelect::showFolderInTree()
@@ -127,8 +141,32 @@ void TfrmImportFileSelect::setFolder(const QString &path)
     if (folder == m_folder)
         return;
     m_folder = folder;
+    m_edtPath->setText(QDir::toNativeSeparators(folder));
     showFolderInTree();
     fillList();
+}
+
+void TfrmImportFileSelect::goToPath(const QString &path)
+{
+    const QFileInfo target(QDir::fromNativeSeparators(path.trimmed()));
+    if (target.isDir()) {
+        m_followFolder = true;
+        setFolder(target.absoluteFilePath());
+        return;
+    }
+    if (!target.isFile() || !ShellListViewAddFolder(target)) {
+        ui().beep();
+        return;
+    }
+    m_followFolder = true;
+    setFolder(target.absolutePath());
+    for (int row = 0; row < m_list->count(); ++row) {
+        QListWidgetItem *item = m_list->item(row);
+        const bool chosen = item->data(PathRole).toString() == target.absoluteFilePath();
+        item->setSelected(chosen);
+        if (chosen)
+            m_list->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+    }
 }
 
 void TfrmImportFileSelect::fillList()
@@ -182,6 +220,15 @@ bool TfrmImportFileSelect::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_tree->viewport() && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel))
         m_followFolder = false;
+    // Enter in the path field goes to the path; it does not confirm the
+    // dialog.
+    if (watched == m_edtPath && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            goToPath(m_edtPath->text());
+            return true;
+        }
+    }
     // Enter on a folder opens it; it does not confirm the dialog.
     if (watched == m_list && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();

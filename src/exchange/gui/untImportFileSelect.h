@@ -5,6 +5,7 @@
 
 class QCheckBox;
 class QFileSystemModel;
+class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
@@ -17,10 +18,14 @@ namespace kvam {
 class TfrmImportFileSelect : public QDialog {
     Q_OBJECT
 public:
-    // Opens on startFolder, or on the desktop (else the home folder).
+    // Opens on startFolder when it is a folder, else on the desktop (else
+    // the home folder).
     explicit TfrmImportFileSelect(QWidget *parent = nullptr, const QString &startFolder = {});
 
     void setFolder(const QString &path);
+    // The path field's Enter: a folder is opened; a package is opened in
+    // its folder and selected alone; anything else is refused with a beep.
+    void goToPath(const QString &path);
     QString folder() const { return m_folder; }
     // The selected packages as full paths, in the list's order.
     QStringList selectedFiles() const;
@@ -45,6 +50,7 @@ private:
     void listItemActivated(QListWidgetItem *item);
 
     QFileSystemModel *m_folders = nullptr;
+    QLineEdit *m_edtPath = nullptr;
     QTreeView *m_tree = nullptr;
     QListWidget *m_list = nullptr;
     QCheckBox *m_chkImportUnauthorityData = nullptr;

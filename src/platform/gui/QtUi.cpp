@@ -1,5 +1,7 @@
 #include "platform/gui/QtUi.h"
 
+#include "platform/gui/ChineseFileDetails.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -15,6 +17,15 @@ QWidget *dialogParent()
     if (QWidget *modal = QApplication::activeModalWidget())
         return modal;
     return QApplication::activeWindow();
+}
+
+// The program's own file dialog, whatever the desktop offers: all its
+// texts are then Chinese, the file details included.
+void setUpFileDialog(QFileDialog &dialog, const QString &filter)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new ChineseFileDetails(&dialog));
+    dialog.setNameFilters(qtFiltersOf(filter));
 }
 
 template <typename Result, typename Fn>
@@ -78,9 +89,9 @@ QString QtUi::openFileName(const QString &filter)
 {
     return onMainThread<QString>([=]() {
         QFileDialog dialog(dialogParent());
+        setUpFileDialog(dialog, filter);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setNameFilters(qtFiltersOf(filter));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
         return dialog.selectedFiles().first();
@@ -91,8 +102,8 @@ QString QtUi::saveFileName(const QString &filter, const QString &defaultSuffix)
 {
     return onMainThread<QString>([=]() {
         QFileDialog dialog(dialogParent());
+        setUpFileDialog(dialog, filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilters(qtFiltersOf(filter));
         dialog.setDefaultSuffix(defaultSuffix);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

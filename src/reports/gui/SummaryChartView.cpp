@@ -3,6 +3,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
+#include <QGraphicsLayout>
 #include <QHorizontalStackedBarSeries>
 #include <QValueAxis>
 #include <algorithm>
@@ -22,6 +23,10 @@ void SummaryChartView::showChart(const QString &title, const SummaryChart &summa
     chart->legend()->setFont(font());
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->setAnimationOptions(QChart::NoAnimation);
+    // Beside the grid the chart has little room: no margins of its own.
+    chart->setMargins(QMargins(2, 2, 2, 2));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setBackgroundRoundness(0);
     if (!summary.isEmpty()) {
         chart->setTitle(title);
         // Horizontal bars run bottom up, and the category axis of Qt 6.4

@@ -1,6 +1,7 @@
 #include "reports/gui/untReport.h"
 
 #include "app/Progress.h"
+#include "app/gui/FormRoutines.h"
 #include "edit/gui/UnitCodeEdit.h"
 #include "platform/Ui.h"
 #include "reports/gui/SummaryChartView.h"
@@ -12,8 +13,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -49,7 +53,7 @@ SummaryReportForm::SummaryReportForm(ReviewFlag flag, const QSqlDatabase &db, QW
     m_DBGridReport->setSelectionBehavior(QAbstractItemView::SelectRows);
 
     m_chart->setObjectName(QStringLiteral("chartReport"));
-    m_chart->setMinimumWidth(360);
+    m_chart->setMinimumWidth(280);
 
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
@@ -59,13 +63,15 @@ SummaryReportForm::SummaryReportForm(ReviewFlag flag, const QSqlDatabase &db, QW
     top->addWidget(m_cbbList, 2);
     layout->addLayout(top);
     // The chart beside the grid draws the same result.
-    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    QSplitter *splitter = m_splitter;
     splitter->addWidget(m_DBGridReport);
     splitter->addWidget(m_chart);
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({900, 460});
-    splitter->setChildrenCollapsible(false);
+    // The chart may be pushed out of sight; the grid may not.
+    splitter->setCollapsible(0, false);
     layout->addWidget(splitter, 1);
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
@@ -76,6 +82,17 @@ SummaryReportForm::SummaryReportForm(ReviewFlag flag, const QSqlDatabase &db, QW
 
     connect(m_btnQuery, &QPushButton::clicked, this, &SummaryReportForm::btnQueryClick);
     connect(m_btnExportToExcel, &QPushButton::clicked, this, &SummaryReportForm::btnExportToExcelClick);
+}
+
+void SummaryReportForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        // Made for a desktop 1366 pixels wide; a smaller one gets all of it.
+        if (const QScreen *desktop = screen())
+            resize(size().boundedTo(desktop->availableGeometry().size()));
+        centreOnDesktop(this);
+    }
 }
 
 void SummaryReportForm::btnQueryClick()
@@ -105,9 +122,31 @@ void SummaryReportForm::showResult()
     // average character is twice that, and would push the last columns out
     // of sight.
     const int character = m_DBGridReport->fontMetrics().horizontalAdvance(u'0');
-    for (int c = 0; c < m_result.columns.size(); ++c)
+    int columns = 0;
+    for (int c = 0; c < m_result.columns.size(); ++c) {
         m_DBGridReport->setColumnWidth(c, m_result.columns.at(c).width * character);
+        columns += m_DBGridReport->columnWidth(c);
+    }
     m_chart->showChart(m_cbbList->currentText(), SummaryChartOf(m_result));
+    fitGrid(columns);
+}
+
+void SummaryReportForm::fitGrid(int columns)
+{
+    // The grid gets the width its columns need (widths in characters, as
+    // wide as a digit: the average character of a Chinese font is an
+    // ideograph, twice that), as far as the chart keeps its least width;
+    // the chart takes the rest.
+    const QList<int> sizes = m_splitter->sizes();
+    if (sizes.value(1) == 0)
+        return; // the user has pushed the chart away
+    const int total = sizes.value(0) + sizes.value(1);
+    const int needed = columns + m_DBGridReport->verticalHeader()->sizeHint().width()
+                       + m_DBGridReport->style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                       + 2 * m_DBGridReport->frameWidth();
+    const int grid = std::min(needed, total - m_chart->minimumWidth());
+    if (grid > 0)
+        m_splitter->setSizes({grid, total - grid});
 }
 
 void SummaryReportForm::btnExportToExcelClick()

@@ -8,6 +8,7 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
 class QStandardItemModel;
 class QTableView;
 
@@ -30,8 +31,12 @@ public:
 
     const SummaryResult &result() const { return m_result; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void showResult();
+    void fitGrid(int columns);
 
     ReviewFlag m_flag;
     QSqlDatabase m_db;
@@ -40,6 +45,7 @@ private:
     QComboBox *m_cbbList;
     QPushButton *m_btnQuery;
     QPushButton *m_btnExportToExcel;
+    QSplitter *m_splitter;
     QTableView *m_DBGridReport;
     QStandardItemModel *m_qryReport;
     SummaryChartView *m_chart;
