@@ -7,6 +7,7 @@
 #include "browse/gui/untMain.h"
 #include "data/untDataM.h"
 #include "edit/gui/untPersonInfoAddon.h"
+#include "jet/JetStartup.h"
 #include "platform/SingleInstance.h"
 #include "platform/gui/DesktopDocumentOpener.h"
 #include "platform/gui/QtUi.h"
@@ -39,6 +40,9 @@ int main(int argc, char *argv[])
     removeOldGeneratedDocuments(AppDir + QStringLiteral("/temp"));
     TfrmProgress frmProgress;
     setProgressDisplay(&frmProgress);
+    // An office's Windows edition database is converted before anything connects.
+    if (migrateDatabaseAtStart() == StartupDatabase::Refused)
+        return 1;
     TDataM dataM;
     DataM = &dataM;
     dataM.DataModuleCreate();

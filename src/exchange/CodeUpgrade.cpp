@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "exchange/TUpgradeCodeThread.h"
+#include "jet/JetPackages.h"
 #include "platform/Ui.h"
 
 #include <QFile>
@@ -142,6 +143,11 @@ CodeUpgradeResult UpgradeCodeTables(const QString &packageFile)
         return refuse(QStringLiteral("导入代码信息时出错"), QStringLiteral("无法替换 %1").arg(copy));
     if (!isTheCopy && !QFile::copy(packageFile, copy))
         return refuse(QStringLiteral("导入代码信息时出错"), QStringLiteral("无法复制代码包 %1").arg(packageFile));
+
+    // A code package of the Windows edition is a Jet file: converted here, checked whole.
+    const PreparedPackage prepared = prepareJetPackage(copy, JetPurpose::CodePackage);
+    if (!prepared.ok)
+        return refuse(QStringLiteral("更新失败"), QStringLiteral("代码包%1").arg(packageFile) + prepared.message);
 
     QString error;
     {

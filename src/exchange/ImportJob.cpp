@@ -6,6 +6,7 @@
 #include "exchange/ExportJob.h"
 #include "exchange/PackageArchive.h"
 #include "exchange/PackageSource.h"
+#include "jet/JetPackages.h"
 #include "platform/Ui.h"
 
 #include <QFileInfo>
@@ -115,6 +116,14 @@ void merge(const QString &packageFile, const QString &name, const ImportOptions 
     ApplicantMerger merger;
     if (!merger.connect(DataSourceOf(ConnectionString))) {
         log.fail(QStringLiteral("链接数据库失败"), merger.error());
+        return;
+    }
+    // A package of the Windows edition holds a Jet file: converted here, checked whole.
+    const PreparedPackage prepared = prepareJetPackage(workingCopyFile(), JetPurpose::DataPackage, &reporter);
+    if (!prepared.ok) {
+        log.fail(package + QStringLiteral("中的kvam.mdb") + prepared.message, prepared.detail);
+        for (const QString &line : prepared.damagedLines)
+            log.add(QStringLiteral("已损坏的记录：") + line);
         return;
     }
     PackageSource source;
