@@ -1,87 +1,111 @@
-// The data module on a large database: opening the main record query with
-// " 1=1 " (count and first rows), reading the last row, resident memory; the
-// code-cache load with a large work-unit table and a million look-ups.
-// Usage: bench-data PROGRAM_DIR [--statement]   (the directory holds
-// data/kvam.mdb; --statement prints the main query in SQLite's dialect)
+// The data module's pieces that the benchmarks need:
+//   bench-data PROGRAM_DIR statement
+//     prints the main record query of PROGRAM_DIR/querycon.sql in SQLite's
+//     dialect;
+//   bench-data PROGRAM_DIR cache
+//     creates the data module as at start-up and prints the code cache, one
+//     row a line (array, code, spelling, name, parent code, level); writes the
+//     spans "load" (the creation) and "lookups" (a million code and a million
+//     name look-ups in the work units) to the file $BENCH_SPANS.
 #include "app/untGlobal.h"
 #include "data/CodeCache.h"
-#include "data/GrxxQueryModel.h"
 #include "data/GrxxStatement.h"
 #include "data/untDataM.h"
-#include "platform/GbkText.h"
 #include "platform/SqlDialect.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <cstdio>
+#include <ctime>
 
 using namespace kvam;
 
-static double residentMegabytes()
+namespace {
+
+double processorSeconds()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return 0;
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
+
+// Wall and processor time of a piece of work.
+class Span {
+public:
+    Span() : m_cpu(processorSeconds()) { m_wall.start(); }
+    QString line(const char *name) const
+    {
+        return QStringLiteral("%1 %2 %3\n")
+            .arg(QLatin1String(name))
+            .arg(double(m_wall.nsecsElapsed()) / 1e9, 0, 'f', 6)
+            .arg(processorSeconds() - m_cpu, 0, 'f', 6);
+    }
+
+private:
+    QElapsedTimer m_wall;
+    double m_cpu;
+};
+
+void printCache()
+{
+    const std::pair<const char *, const TCodeArray *> arrays[] = {
+        {"ZYJSZG", &codeZYJSZG}, {"ZYJSXL", &codeZYJSXL}, {"SBJB", &codeSBJB}, {"CSZY", &codeCSZY}, {"JSFS", &codeJSFS},
+        {"ZCCJ", &codeZCCJ},     {"MZ", &codeMZ},         {"ZZMM", &codeZZMM}, {"ZJLX", &codeZJLX}, {"XL", &codeXL},
+        {"XW", &codeXW},         {"SXZY", &codeSXZY},     {"GZDW", &codeGZDW}, {"DWXZ", &codeDWXZ},
+    };
+    QByteArray text;
+    for (const auto &[name, array] : arrays) {
+        for (const TCodeStructure &row : *array) {
+            text += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+                        .arg(QLatin1String(name), row.bm, row.pym, row.mc, row.sjbm)
+                        .arg(row.dj)
+                        .toUtf8();
+        }
+    }
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench-data PROGRAM_DIR\n");
+    const QByteArray verb = argc == 3 ? QByteArray(argv[2]) : QByteArray();
+    if (verb != "statement" && verb != "cache") {
+        std::fprintf(stderr, "usage: bench-data PROGRAM_DIR statement|cache\n");
         return 2;
     }
     InitGlobals(QString::fromLocal8Bit(argv[1]) + QStringLiteral("/kvam"));
-    if (argc > 2 && qstrcmp(argv[2], "--statement") == 0) {
+    if (verb == "statement") {
         const CurrentSelection selection = CurrentSelection::fromFile(QueryConFile);
         if (!selection.isValid())
             return 1;
-        std::printf("%s;\n", jetToSqlite(GrxxQueryText(selection)).toUtf8().constData());
+        std::printf("%s\n", jetToSqlite(GrxxQueryText(selection)).toUtf8().constData());
         return 0;
     }
+
     TDataM dm;
     DataM = &dm;
-    QElapsedTimer clock;
-    clock.start();
+    const Span load;
     dm.DataModuleCreate();
-    const double cacheLoad = clock.elapsed() / 1000.0;
-    if (dm.terminationRequested())
+    QString spans = load.line("load");
+    if (dm.terminationRequested() || codeGZDW.isEmpty())
         return 1;
 
-    clock.restart();
+    const Span lookups;
     long found = 0;
     for (int i = 0; i < 1000000; ++i) {
         const TCodeStructure &row = codeGZDW.at(i % codeGZDW.size());
         found += !GetCodeName(row.bm, codeGZDW).isEmpty();
         found += GetCodeByName(row.mc, codeGZDW) != QLatin1String("-1");
     }
-    const double lookups = clock.elapsed() / 1000.0;
-
-    writeGbkLines(QueryConFile, {QStringLiteral(" 1=1 ")});
-    clock.restart();
-    if (!dm.OpenGrxxTable())
+    spans += lookups.line("lookups");
+    if (found == 0)
         return 1;
-    GrxxQueryModel *model = dm.qryGrxx();
-    const int rows = model->rowCount();
-    for (int r = 0; r < 40 && r < rows; ++r)
-        model->value(r, 1);
-    const double firstRows = clock.elapsed() / 1000.0;
-    clock.restart();
-    model->loadRows(rows - 1, rows - 1);
-    const QString last = model->value(rows - 1, 1).toString();
-    const double lastRow = clock.elapsed() / 1000.0;
 
-    std::printf("work units %lld, cache load %.3f s (target < 0.3 s)\n", static_cast<long long>(codeGZDW.size()),
-                cacheLoad);
-    std::printf("one million code and name look-ups: %.3f s (%ld found)\n", lookups, found);
-    std::printf("records %d: count and first rows %.3f s (target 1.5 s), last row %.3f s (target 0.5 s)\n", rows,
-                firstRows, lastRow);
-    std::printf("resident memory %.0f MB (target < 400 MB)\n", residentMegabytes());
-    return last.isNull() && rows > 0 ? 1 : 0;
+    if (QFile file(qEnvironmentVariable("BENCH_SPANS")); file.open(QIODevice::Append))
+        file.write(spans.toUtf8());
+    printCache();
+    return 0;
 }

@@ -1,15 +1,13 @@
 // Writes the benchmark's cells through our office writers or straight through
-// libxlsxwriter, and prints "wall-seconds cpu-seconds peak-resident-MB". bench-office.sh runs
-// it beside the Python writers, which make the same texts.
+// libxlsxwriter. bench-office.sh runs it beside the Python writers, which make
+// the same texts.
 //   bench-office xlsx-ours|xlsx-raw|docx-ours ROWS COLUMNS OUT
 #include "reports/office/DocxDocument.h"
 #include "reports/office/XlsxWorkbook.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <cstdio>
 #include <cstring>
-#include <sys/resource.h>
 #include <xlsxwriter.h>
 
 using namespace kvam;
@@ -114,8 +112,6 @@ int main(int argc, char **argv)
     const long rows = std::atol(argv[2]);
     const int columns = std::atoi(argv[3]);
     const QString out = QString::fromLocal8Bit(argv[4]);
-    QElapsedTimer timer;
-    timer.start();
     bool ok = false;
     if (!std::strcmp(argv[1], "xlsx-ours"))
         ok = xlsxOurs(rows, columns, out);
@@ -123,12 +119,5 @@ int main(int argc, char **argv)
         ok = xlsxRaw(rows, columns, out);
     else if (!std::strcmp(argv[1], "docx-ours"))
         ok = docxOurs(rows, columns, out);
-    if (!ok)
-        return 1;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-                       + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    std::printf("%.3f %.3f %.1f\n", double(timer.nsecsElapsed()) / 1e9, cpu, double(usage.ru_maxrss) / 1024.0);
-    return 0;
+    return ok ? 0 : 1;
 }

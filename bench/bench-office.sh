@@ -1,27 +1,22 @@
 #!/usr/bin/env bash
-# The office writers against baselines run beside them:
-#  - 100,000 rows x 44 text cells ("@") through our spreadsheet layer, against
-#    libxlsxwriter writing the same cells directly (target: at most 1.5x) and
-#    against python3-openpyxl in write-only mode (target: 5x faster or more);
-#    peak resident memory of ours (target: under 300 MB);
-#  - a table of 10,000 rows x 21 columns through our document writer, against
-#    python3-docx building the same table (target: 10x faster or more).
-# Each program times itself from its first cell to the closed file, in wall
-# time and in processor time (the fairer figure on a machine shared with other
-# work); ratios are given for both.
-set -euo pipefail
-app=${KVAM_BENCH_APP:?run through bench/run.sh}
-bench="$app/../bench/bench-office"
+# The office writers by themselves, on generated texts (no database):
+#  - ROWS x COLUMNS text cells "@" (default 100,000 x 44) through our
+#    spreadsheet layer, against libxlsxwriter writing the same cells directly
+#    (goal: at most 1.5x its time) and python3-openpyxl in write-only mode
+#    (goal: ours at least 5x faster); ours under 300 MB at its peak;
+#  - a table of TABLE_ROWS x TABLE_COLUMNS (default 10,000 x 21) through our
+#    document writer, against python3-docx building the same table (goal:
+#    ours at least 10x faster).
+# Each file must hold the same cells.
+source "$(dirname "$0")/lib.sh"
 rows=${ROWS:-100000}
-columns=${COLUMNS_XLSX:-44}
+columns=${COLUMNS:-44}
 table_rows=${TABLE_ROWS:-10000}
 table_columns=${TABLE_COLUMNS:-21}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-python=/usr/bin/python3
 
 # The same texts as cellText() in bench-office.cpp.
 cells='
+import sys
 names = ["张三", "李四", "王五", "赵六", "钱七", "孙八", "周九", "吴十"]
 def cell(r, c):
     k = c % 4
@@ -29,24 +24,22 @@ def cell(r, c):
     if k == 1: return names[(r + c) % 8]
     if k == 2: return "19%02d-%02d-%02d" % (70 + r % 30, 1 + r % 12, 1 + r % 28)
     return "某某市第%d中学" % (c + r % 50)
-import resource, sys, time
 rows, columns, out = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
-def done(start, cpu):
-    print("%.3f %.3f %.1f" % (time.perf_counter() - start, time.process_time() - cpu,
-                              resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024))
 '
-
 openpyxl_writer="$cells"'
 import openpyxl
-start, cpu = time.perf_counter(), time.process_time()
+from openpyxl.cell import WriteOnlyCell
 wb = openpyxl.Workbook(write_only=True)
 ws = wb.create_sheet("上报基本信息")
 for r in range(rows):
-    ws.append([cell(r, c) for c in range(columns)])
+    row = []
+    for c in range(columns):
+        x = WriteOnlyCell(ws, value=cell(r, c))
+        x.number_format = "@"
+        row.append(x)
+    ws.append(row)
 wb.save(out)
-done(start, cpu)
 '
-
 # The fastest way python-docx offers to reach every cell: Table._cells once
 # (table.cell() walks the whole table on each call).
 docx_writer="$cells"'
@@ -54,7 +47,6 @@ import docx
 from docx.enum.table import WD_ALIGN_VERTICAL
 from docx.enum.text import WD_ALIGN_PARAGRAPH
 from docx.shared import Pt
-start, cpu = time.perf_counter(), time.process_time()
 d = docx.Document()
 t = d.add_table(rows=rows, cols=columns)
 t.style = d.styles["Table Grid"]
@@ -68,32 +60,24 @@ for r in range(rows):
         p.alignment = WD_ALIGN_PARAGRAPH.CENTER
         p.runs[0].font.size = Pt(8)
 d.save(out)
-done(start, cpu)
 '
 
-read -r ours ours_cpu ours_mb < <("$bench" xlsx-ours "$rows" "$columns" "$work/ours.xlsx")
-read -r raw raw_cpu raw_mb < <("$bench" xlsx-raw "$rows" "$columns" "$work/raw.xlsx")
-read -r py py_cpu py_mb < <("$python" -c "$openpyxl_writer" "$rows" "$columns" "$work/openpyxl.xlsx")
-read -r docx docx_cpu docx_mb < <("$bench" docx-ours "$table_rows" "$table_columns" "$work/ours.docx")
-read -r pydocx pydocx_cpu pydocx_mb < <("$python" -c "$docx_writer" "$table_rows" "$table_columns" "$work/python-docx.docx")
+echo "-- spreadsheet, $rows rows x $columns cells"
+xlsx() { "$bin/bench-office" xlsx-ours "$rows" "$columns" "$work/ours.xlsx"; }
+libxlsxwriter() { "$bin/bench-office" xlsx-raw "$rows" "$columns" "$work/libxlsxwriter.xlsx"; }
+openpyxl() { "$py" -c "$openpyxl_writer" "$rows" "$columns" "$work/openpyxl.xlsx"; }
+measure xlsx "our spreadsheet layer" libxlsxwriter "libxlsxwriter directly" openpyxl "openpyxl write-only"
+"$bin/bench-cells" "$work/ours.xlsx" > "$work/ours.cells"
+same libxlsxwriter "the cells of libxlsxwriter's" cmp -s "$work/ours.cells" <("$bin/bench-cells" "$work/libxlsxwriter.xlsx")
+same openpyxl "the cells of openpyxl's" cmp -s "$work/ours.cells" <("$bin/bench-cells" "$work/openpyxl.xlsx")
+goal "spreadsheet layer, $(commas "$rows") x $columns cells" xlsx libxlsxwriter "time <= 1.5"
+goal "spreadsheet layer, $(commas "$rows") x $columns cells" xlsx openpyxl "rate >= 5"
+goal "spreadsheet layer: memory" xlsx libxlsxwriter "rss < 300"
 
-awk -v rows="$rows" -v cols="$columns" -v trows="$table_rows" -v tcols="$table_columns" \
-    -v ours="$ours" -v ours_cpu="$ours_cpu" -v ours_mb="$ours_mb" \
-    -v raw="$raw" -v raw_cpu="$raw_cpu" -v raw_mb="$raw_mb" \
-    -v py="$py" -v py_cpu="$py_cpu" -v py_mb="$py_mb" \
-    -v docx="$docx" -v docx_cpu="$docx_cpu" -v docx_mb="$docx_mb" \
-    -v pydocx="$pydocx" -v pydocx_cpu="$pydocx_cpu" -v pydocx_mb="$pydocx_mb" 'BEGIN {
-  line = "  %-24s %7.2f s wall %7.2f s cpu %7.1f MB peak\n"
-  ratio = "  ratio %-27s %5.2f wall %5.2f cpu (target: %s)\n"
-  printf "xlsx, %d rows x %d text cells:\n", rows, cols
-  printf line, "ours (constant memory)", ours, ours_cpu, ours_mb
-  printf line, "libxlsxwriter directly", raw, raw_cpu, raw_mb
-  printf line, "openpyxl write-only", py, py_cpu, py_mb
-  printf ratio, "ours / libxlsxwriter:", ours / raw, ours_cpu / raw_cpu, "at most 1.5"
-  printf ratio, "openpyxl / ours:", py / ours, py_cpu / ours_cpu, "at least 5"
-  printf "  peak memory of ours: %.1f MB (target: under 300 MB)\n", ours_mb
-  printf "docx, one table of %d rows x %d cells:\n", trows, tcols
-  printf line, "ours", docx, docx_cpu, docx_mb
-  printf line, "python-docx", pydocx, pydocx_cpu, pydocx_mb
-  printf ratio, "python-docx / ours:", pydocx / docx, pydocx_cpu / docx_cpu, "at least 10"
-}'
+echo "-- document, a table of $table_rows x $table_columns cells"
+document() { "$bin/bench-office" docx-ours "$table_rows" "$table_columns" "$work/ours.docx"; }
+python_docx() { "$py" -c "$docx_writer" "$table_rows" "$table_columns" "$work/python-docx.docx"; }
+measure document "our document writer" python_docx "python-docx"
+same python_docx "the table of python-docx's" \
+  cmp -s <("$bin/bench-cells" "$work/ours.docx") <("$bin/bench-cells" "$work/python-docx.docx")
+goal "document writer, a table of $(commas "$table_rows") x $table_columns" document python_docx "rate >= 10"

@@ -1,60 +1,102 @@
 #!/usr/bin/env bash
-# The record list of 100,000 applicants (kvam-cli list-xlsx: the decoding
-# statement, the headings, every cell "@", progress) against, from the same
-# database:
-#  - libxlsxwriter writing the same 44 x 100,000 cells straight from a plain
-#    SELECT of the raw columns (target: ours at most 1.5 times its time);
-#  - python3-openpyxl in write-only mode from the same plain SELECT
-#    (target: ours at least 5 times faster);
-# and the peak resident memory of ours (target: under 300 MB).
-set -euo pipefail
-app=${KVAM_BENCH_APP:?run through bench/run.sh}
+# The record list of N applicants (default 100,000; kvam-cli list-xlsx: the
+# statement, the headings, every cell "@", progress, the print setup, fitted
+# columns and a filter) against two writers of the same sheet from a plain
+# SELECT of the stored columns, decoding the codes in memory:
+#  - libxlsxwriter (bench-recordlist). Goal: ours within 1.2x its time;
+#  - python3-openpyxl in write-only mode. Goal: ours at least 5x faster;
+# and ours under 300 MB at its peak. Every file must hold the same cells.
+source "$(dirname "$0")/lib.sh"
 n=${N:-100000}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-python=/usr/bin/python3
-
-"$app/kvam-cli" --dir "$work/app" init --applicants "$n" >/dev/null
+applicants "$work/app" "$n"
 printf ' 1=1 \r\n' > "$work/app/querycon.sql"
 db="$work/app/data/kvam.mdb"
 
-timer='
-import resource, subprocess, sys, time
-start = time.perf_counter()
-subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-print("%.3f %.3f %.0f" % (time.perf_counter() - start, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024))
-'
 openpyxl_writer='
 import sqlite3, sys, openpyxl
 from openpyxl.cell import WriteOnlyCell
+from openpyxl.utils import get_column_letter
+columns = [("z_xm", None), ("z_shbz", "SHBZ"), ("z_psbz", "PSBZ"), ("z_zkbz", "ZKBZ"), ("z_sbxl", "ZYJSZG"),
+  ("z_sbzg", "ZYJSZG"), ("z_sbdj", "SBJB"), ("z_sbzy", "CSZY"), ("z_jsfs", "JSFS"), ("z_jsjcj", "ZCCJ"),
+  ("z_wycj", "ZCCJ"), ("z_xrjszg", "ZYJSZG"), ("z_xrjszgsj", None), ("z_xb", "XB"), ("z_mz", "MZ"),
+  ("z_zzmm", "ZZMM"), ("z_zjlx", "ZJLX"), ("z_zjhm", None), ("z_csrq", None), ("z_first_xl", "XL"),
+  ("z_first_xw", "XW"), ("z_first_bysj", None), ("z_first_byyx", None), ("z_first_sxzy", "SXZY"),
+  ("z_first_zshm", None), ("z_last_xl", "XL"), ("z_last_xw", "XW"), ("z_last_bysj", None), ("z_last_byyx", None),
+  ("z_last_sxzy", "SXZY"), ("z_last_zshm", None), ("z_gzdw", "GZDW"), ("z_cjgzsj", None), ("z_yijzgbm", "GZDW"),
+  ("z_erjzgbm", "GZDW"), ("z_sanjzgbm", "GZDW"), ("z_sijzgbm", "GZDW"), ("z_dwxz", "DWXZ"), ("z_cszy", "CSZY"),
+  ("z_dh1", None), ("z_dh2", None), ("z_dh3", None), ("z_dh4", None), ("z_bz", None)]
 db = sqlite3.connect(sys.argv[1])
-rows = db.execute("select z_xm, z_shbz, z_psbz, z_zkbz, z_sbxl, z_sbzg, z_sbdj, z_sbzy, z_jsfs, z_jsjcj, z_wycj, "
-  "z_xrjszg, z_xrjszgsj, z_xb, z_mz, z_zzmm, z_zjlx, z_zjhm, z_csrq, z_first_xl, z_first_xw, z_first_bysj, "
-  "z_first_byyx, z_first_sxzy, z_first_zshm, z_last_xl, z_last_xw, z_last_bysj, z_last_byyx, z_last_sxzy, "
-  "z_last_zshm, z_gzdw, z_cjgzsj, z_yijzgbm, z_erjzgbm, z_sanjzgbm, z_sijzgbm, z_dwxz, z_cszy, z_dh1, z_dh2, "
-  "z_dh3, z_dh4, z_bz from grjbxx00 order by z_zjhm")
+def numeric(code):
+    try:
+        return float(code.strip(" "))
+    except ValueError:
+        return None
+# As the statement finds a name: a text by its code, a number by the first
+# code of its value.
+tables = {}
+for _, t in columns:
+    if t and t not in tables:
+        by_text, by_number = {}, {}
+        for code, name in db.execute("select z_bm, z_mc from T_DM_GRJBXX00_%s order by rowid" % t):
+            by_text.setdefault(code, name)
+            if numeric(code) is not None:
+                by_number.setdefault(numeric(code), name)
+        tables[t] = (by_text, by_number)
+names = {}
+for table, field, name in db.execute("select z_tablename, z_fieldname, z_displayname from TABLEFIELD_NAME"):
+    names[(table or "").strip() + (field or "").strip()] = (name or "").strip()
+headings = [names.get("grjbxx00" + c, "") for c, _ in columns]
+decoders = [None if t is None else tables[t] for _, t in columns]
+rows = []
+for r in db.execute("select %s from grjbxx00 where 1=1 and %s order by z_zjhm" % (",".join(c for c, _ in columns), sys.argv[2])):
+    row = []
+    for i, v in enumerate(r):
+        d = decoders[i]
+        if d is not None and v is not None:
+            v = d[0].get(v) if isinstance(v, str) else d[1].get(float(v))
+        elif i == 0 and v is not None:
+            v = v.strip(" ")
+        row.append(None if v is None else str(v))
+    rows.append(row)
+# The same sheet around the cells: A3 turned, one page across, the heading
+# row repeated and frozen, columns as wide as their texts, a filter.
+width = lambda t: sum(1 if ord(ch) < 0x80 else 2 for ch in t)
+widths = [width(h) for h in headings]
+for row in rows:
+    for i, v in enumerate(row):
+        if v is not None:
+            widths[i] = max(widths[i], width(v))
 wb = openpyxl.Workbook(write_only=True)
-ws = wb.create_sheet("sheet")
-ws.append([d[0] for d in rows.description])
-for r in rows:
+ws = wb.create_sheet("上报基本信息")
+ws.page_setup.orientation, ws.page_setup.paperSize = "landscape", 8
+ws.page_setup.fitToWidth, ws.page_setup.fitToHeight = 1, 0
+ws.sheet_properties.pageSetUpPr.fitToPage = True
+ws.print_title_rows = "1:1"
+ws.freeze_panes = "A2"
+for i, w in enumerate(widths):
+    ws.column_dimensions[get_column_letter(i + 1)].width = min(w + 3, 50)
+ws.auto_filter.ref = "A1:%s%d" % (get_column_letter(len(columns)), len(rows) + 1)
+ws.append(headings)
+for row in rows:
     cells = []
-    for v in r:
-        c = WriteOnlyCell(ws, value=None if v is None else str(v))
+    for v in row:
+        c = WriteOnlyCell(ws, value=v)
         c.number_format = "@"
         cells.append(c)
     ws.append(cells)
-wb.save(sys.argv[2])
+wb.save(sys.argv[3])
 '
 
-read -r ours ours_cpu ours_rss < <($python -c "$timer" "$app/kvam-cli" --dir "$work/app" list-xlsx "$work/ours.xlsx")
-read -r raw raw_cpu _ < <($python -c "$timer" "$app/../bench/bench-recordlist" "$db" "$work/raw.xlsx")
-read -r py py_cpu _ < <($python -c "$timer" $python -c "$openpyxl_writer" "$db" "$work/py.xlsx")
+before_list() { rm -f "$work/list.xlsx"; }
+list() { quiet "$cli" --dir "$work/app" list-xlsx "$work/list.xlsx"; }
+libxlsxwriter() { "$bin/bench-recordlist" "$db" "1=1" "$work/libxlsxwriter.xlsx"; }
+openpyxl() { "$py" -c "$openpyxl_writer" "$db" "1=1" "$work/openpyxl.xlsx"; }
+measure list "kvam-cli list-xlsx" libxlsxwriter "libxlsxwriter, decoding in memory" \
+  openpyxl "openpyxl write-only, decoding in memory"
 
-# Processor time is the fairer figure on a machine shared with other work.
-awk -v n="$n" -v a="$ours" -v ac="$ours_cpu" -v r="$raw" -v rc="$raw_cpu" -v p="$py" -v pc="$py_cpu" \
-    -v m="$ours_rss" 'BEGIN {
-  printf "record list of %d applicants: ours %.1f s (%.1f s processor), peak %.0f MB (target under 300 MB)\n", n, a, ac, m
-  printf "libxlsxwriter from a plain SELECT: %.1f s (%.1f s processor); ours / it: %.2f wall, %.2f processor (target at most 1.5)\n", r, rc, a / r, ac / rc
-  printf "openpyxl write-only from a plain SELECT: %.1f s (%.1f s processor); ours is %.1f (%.1f) times faster (target at least 5)\n", p, pc, p / a, pc / ac
-}'
+"$bin/bench-cells" "$work/list.xlsx" > "$work/list.cells"
+same libxlsxwriter "the cells of libxlsxwriter's" cmp -s "$work/list.cells" <("$bin/bench-cells" "$work/libxlsxwriter.xlsx")
+same openpyxl "the cells of openpyxl's" cmp -s "$work/list.cells" <("$bin/bench-cells" "$work/openpyxl.xlsx")
+goal "record list, $(commas "$n") records" list libxlsxwriter "time <= 1.2"
+goal "record list, $(commas "$n") records" list openpyxl "rate >= 5"
+goal "record list, $(commas "$n") records: memory" list libxlsxwriter "rss < 300"

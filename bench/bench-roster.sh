@@ -1,30 +1,20 @@
 #!/usr/bin/env bash
-# The applicant roster of N applicants (default 10,000) with kvam-cli roster,
-# from the database to the closed .docx, against python3-docx building the same
-# document (title, header row, the list table of N + 1 rows x 21 cells with
-# borders, centred and vertically centred cells in 8 pt, signature row) from
-# the same rows read with Python's sqlite3. Both are timed as whole processes,
-# in wall time and in processor time. Target: python-docx / ours at least 10.
-set -euo pipefail
-app=${KVAM_BENCH_APP:?run through bench/run.sh}
-n=${N:-10000}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-python=/usr/bin/python3
-
-"$app/kvam-cli" --dir "$work/app" init --applicants "$n" >/dev/null
-# Everyone passed the qualification review, so the roster lists all N.
-sqlite3 "$work/app/data/kvam.mdb" "update grjbxx00 set z_shbz=1"
+# The applicant roster (kvam-cli roster, from the database to the closed
+# .docx) at each size of SIZES (default 1,000 and 10,000 applicants, all of
+# them passed), against:
+#  - a raw WordprocessingML writer (bench-roster-raw) of the same document,
+#    the same look in lean markup, from a plain SELECT with the codes decoded
+#    in memory, packed at the same deflate level (DEFLATE_LEVEL, default 1,
+#    that of our document writer). Goal: within 3x its time;
+#  - at DOCX_ROWS applicants (default 10,000), python3-docx building the same
+#    document from the rows of the program's statement. Goal: ours at least
+#    10x faster.
+# Every document must show the same paragraphs and tables.
+source "$(dirname "$0")/lib.sh"
+sizes=${SIZES:-1000 10000}
+docx_rows=${DOCX_ROWS:-10000}
+level=${DEFLATE_LEVEL:-1}
 printf '(1=1)\r\n' > "$work/condition.sql"
-
-# Runs a command and prints its wall and processor seconds.
-timer='
-import resource, subprocess, sys, time
-start = time.perf_counter()
-subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL)
-cpu = resource.getrusage(resource.RUSAGE_CHILDREN)
-print("%.3f %.3f" % (time.perf_counter() - start, cpu.ru_utime + cpu.ru_stime))
-'
 
 python_docx='
 import sqlite3, sys
@@ -32,8 +22,9 @@ import docx
 from docx.enum.table import WD_ALIGN_VERTICAL
 from docx.enum.text import WD_ALIGN_PARAGRAPH
 from docx.enum.section import WD_ORIENT
+from docx.oxml import OxmlElement
 from docx.shared import Cm, Pt
-db, out = sys.argv[1], sys.argv[2]
+db = sqlite3.connect(sys.argv[1])
 def name(c, t): return "(SELECT z_mc FROM T_DM_GRJBXX00_%s WHERE z_bm = %s) as %s" % (t, c, c)
 items = ["trim(z_xm) as z_xm", "z_csrq", name("z_first_xl", "XL"), "z_first_bysj", name("z_first_sxzy", "SXZY"),
          name("z_last_xl", "XL"), "z_last_bysj", name("z_last_sxzy", "SXZY"),
@@ -42,12 +33,13 @@ items = ["trim(z_xm) as z_xm", "z_csrq", name("z_first_xl", "XL"), "z_first_bysj
          "z_cjgzsj", name("z_cszy", "CSZY"), name("z_sbxl", "ZYJSZG"), name("z_sbzg", "ZYJSZG"),
          name("z_sbdj", "SBJB"), name("z_sbzy", "CSZY"), name("z_jsfs", "JSFS"), name("z_jsjcj", "ZCCJ"),
          name("z_wycj", "ZCCJ"), name("z_xrjszg", "ZYJSZG"), "z_xrjszgsj"]
-rows = sqlite3.connect(db).execute(
+rows = db.execute(
     "select " + ",".join(items) + " from grjbxx00 where z_shbz=1 and (1=1) order by grjbxx00.z_sbxl,"
     "grjbxx00.z_sbzg,grjbxx00.z_sbdj,grjbxx00.z_sbzy,grjbxx00.z_gzdw").fetchall()
-headings = [r[0] or "" for r in sqlite3.connect(db).execute(
-    "select z_displayname from TABLEFIELD_NAME where z_fieldname in (%s)" % ",".join("?" * 20),
-    [i.split(" as ")[-1].strip() for i in items])]
+names = {}
+for table, field, title in db.execute("select z_tablename, z_fieldname, z_displayname from TABLEFIELD_NAME"):
+    names[(table or "").strip() + (field or "").strip()] = (title or "").strip()
+headings = [names.get("grjbxx00" + i.split(" as ")[-1].strip(), "") for i in items]
 d = docx.Document()
 s = d.sections[0]
 s.page_width, s.page_height, s.orientation = Cm(42), Cm(29.7), WD_ORIENT.LANDSCAPE
@@ -66,6 +58,12 @@ d.add_paragraph()
 columns = 21
 t = d.add_table(rows=len(rows) + 1, cols=columns)
 t.style = d.styles["Table Grid"]
+# Every page starts with the heading row; no row breaks across two pages.
+for i, tr in enumerate(t._tbl.tr_lst):
+    properties = tr.get_or_add_trPr()
+    properties.append(OxmlElement("w:cantSplit"))
+    if i == 0:
+        properties.append(OxmlElement("w:tblHeader"))
 grid = t._cells  # the fastest way python-docx offers to reach every cell
 def put(i, text, centred):
     x = grid[i]
@@ -85,17 +83,28 @@ for k, row in enumerate(rows, 1):
         put(k * columns + c + 1, "" if v is None else str(v), True)
 d.add_paragraph()
 layout_row(["设区市、厅(局)职改办签字(盖章):" + " " * 21, "省职改办意见" + " " * 23, "填表时间" + " " * 17])
-d.save(out)
+d.save(sys.argv[2])
 '
 
-read -r ours ours_cpu < <("$python" -c "$timer" "$app/kvam-cli" --dir "$work/app" roster \
-  --condition-file "$work/condition.sql" "$work/ours.docx")
-read -r py py_cpu < <("$python" -c "$timer" "$python" -c "$python_docx" "$work/app/data/kvam.mdb" \
-  "$work/python-docx.docx")
-
-awk -v n="$n" -v ours="$ours" -v ours_cpu="$ours_cpu" -v py="$py" -v py_cpu="$py_cpu" 'BEGIN {
-  printf "roster of %d applicants, from the database to the closed .docx:\n", n
-  printf "  %-24s %7.2f s wall %7.2f s cpu\n", "kvam-cli roster", ours, ours_cpu
-  printf "  %-24s %7.2f s wall %7.2f s cpu\n", "python-docx", py, py_cpu
-  printf "  ratio python-docx / ours: %5.2f wall %5.2f cpu (target: at least 10)\n", py / ours, py_cpu / ours_cpu
-}'
+before_roster() { rm -f "$work/roster.docx"; }
+roster() { quiet "$cli" --dir "$work/app" roster --condition-file "$work/condition.sql" "$work/roster.docx"; }
+raw() { "$bin/bench-roster-raw" "$work/app/data/kvam.mdb" "(1=1)" "$work/raw.docx" "$level"; }
+python_docx() { "$py" -c "$python_docx" "$work/app/data/kvam.mdb" "$work/python-docx.docx"; }
+for n in $sizes; do
+  echo "-- roster of $n applicants"
+  rm -rf "$work/app"
+  applicants "$work/app" "$n"
+  sqlite3 "$work/app/data/kvam.mdb" "update grjbxx00 set z_shbz=1"
+  sides=(roster "kvam-cli roster" raw "raw WordprocessingML, deflate level $level")
+  [ "$n" != "$docx_rows" ] || sides+=(python_docx "python-docx")
+  measure "${sides[@]}"
+  "$bin/bench-cells" "$work/roster.docx" > "$work/roster.text"
+  same raw "the paragraphs and tables of the raw writer's" \
+    cmp -s "$work/roster.text" <("$bin/bench-cells" "$work/raw.docx")
+  goal "roster, $(commas "$n") applicants" roster raw "time <= 3"
+  if [ "$n" = "$docx_rows" ]; then
+    same python_docx "the paragraphs and tables of python-docx's" \
+      cmp -s "$work/roster.text" <("$bin/bench-cells" "$work/python-docx.docx")
+    goal "roster, $(commas "$n") applicants" roster python_docx "rate >= 10"
+  fi
+done

@@ -12,6 +12,8 @@ packages=(
   mdbtools-dev libmdb3 libjpeg-dev
   fonts-noto-cjk xdg-utils
   xvfb xauth python3-openpyxl python3-docx unzip zip
+  clang
+  libclang-rt-14-dev
 )
 
 missing=()

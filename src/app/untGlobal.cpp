@@ -3,6 +3,7 @@
 #include "app/ProgramDate.h"
 #include "platform/GbkText.h"
 #include "platform/Ui.h"
+#include "platform/VisibleText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,25 +73,45 @@ bool CreateWorkingDirectories()
     return dir.mkpath(QStringLiteral("temp")) && dir.mkpath(QStringLiteral("log"));
 }
 
+bool AppendErrorLog(const QString &message, const QString &errorText)
+{
+    // One entry per CR LF. Within an entry a lone CR separates the parts (and
+    // the lines of a message of several lines); anything else that would end
+    // or disguise a line is written escaped.
+    QString lines = message;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
+    lines.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    QStringList parts = lines.split(QLatin1Char('\r'));
+    for (QString &part : parts)
+        part = visibleText(part);
+    const QString entry = parts.join(QLatin1Char('\r')) + QLatin1Char('\r') + QStringLiteral("错误发生在：")
+                          + visibleText(errorText) + QStringLiteral("\r\n");
+    return appendGbkText(AppDir + QStringLiteral("/error.log"), entry);
+}
+
 void LogError(const QString &message, const QString &errorText)
 {
-    const QString entry =
-        message + QLatin1Char('\r') + QStringLiteral("错误发生在：") + errorText + QStringLiteral("\r\n");
-    appendGbkText(AppDir + QStringLiteral("/error.log"), entry);
+    AppendErrorLog(message, errorText);
     showMessage(message, QStringLiteral("错误"), MsgIcon::Error);
 }
 
 QString WriteImportLog(const QString &packageName, const QStringList &lines, QString *error)
 {
-    // Only the file name: a package name never places the log elsewhere.
-    QString name = QFileInfo(packageName).fileName();
+    // Only the file name: a package name never places the log elsewhere,
+    // nor puts a control character into a file name.
+    QString name = safeFileName(QFileInfo(packageName).fileName());
     name.replace(QLatin1Char('\\'), QLatin1Char('_'));
     const QString stem = AppDir + QStringLiteral("/log/") + formatProgramDate(QDate::currentDate())
                          + QStringLiteral("文件[") + name + QStringLiteral("]的导入日志");
     QString path = stem + QStringLiteral(".log");
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = stem + QStringLiteral("(%1).log").arg(n);
-    if (!writeGbkLines(path, lines, error))
+    // A log line is one line: nothing a line holds may end it or hide it.
+    QStringList visible;
+    visible.reserve(lines.size());
+    for (const QString &line : lines)
+        visible << visibleText(line);
+    if (!writeGbkLines(path, visible, error))
         return {};
     return path;
 }

@@ -52,12 +52,16 @@ void InitGlobals(const QString &programFile);
 // Creates temp/ and log/ under AppDir when they are missing.
 bool CreateWorkingDirectories();
 
-// Appends message and the error's own text to error.log, then shows message.
-// A log that cannot be written does not stop the message.
+// Appends message and the error's own text to error.log as one entry, with
+// control characters written visibly; false when the log cannot be written.
+bool AppendErrorLog(const QString &message, const QString &errorText);
+// AppendErrorLog, then shows message. A log that cannot be written does not
+// stop the message.
 void LogError(const QString &message, const QString &errorText);
 
-// Writes the import log of a package into log/. A log of the same name written
-// earlier is kept: the new one gets a numeric suffix. Returns the path written,
+// Writes the import log of a package into log/, one line per line, control
+// characters written visibly. A log of the same name written earlier is
+// kept: the new one gets a numeric suffix. Returns the path written,
 // or an empty text (and *error) when the log cannot be written.
 QString WriteImportLog(const QString &packageName, const QStringList &lines, QString *error = nullptr);
 

@@ -1,7 +1,9 @@
 #include "app/untGlobal.h"
 #include "cli/CliCommand.h"
 #include "cli/ConsoleUi.h"
+#include "cli/ScratchSpace.h"
 #include "exchange/PackageRuns.h"
+#include "platform/VisibleText.h"
 
 #include <QFileInfo>
 
@@ -20,6 +22,7 @@ extern "C" void onInterrupt(int)
 {
     interrupted = 1;
     ContinueFlag.store(0);
+    signal(SIGINT, endOnSignal);
 }
 
 class InterruptStops {
@@ -28,7 +31,6 @@ public:
     {
         struct sigaction action {};
         action.sa_handler = onInterrupt;
-        action.sa_flags = SA_RESETHAND;
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, &m_previous);
     }
@@ -60,11 +62,11 @@ int importCommand(Arguments &args)
                 break;
             done += importPackages({QFileInfo(package).absoluteFilePath()});
             const ImportedPackage &last = done.last();
-            const QString name = QFileInfo(last.file).fileName();
+            const QString name = visibleText(QFileInfo(last.file).fileName());
             for (const QString &line : last.outcome.summary)
                 out(name + QStringLiteral(": ") + line + QLatin1Char('\n'));
             if (!last.outcome.logFile.isEmpty())
-                out(name + QStringLiteral(": 导入日志 ") + last.outcome.logFile + QLatin1Char('\n'));
+                out(name + QStringLiteral(": 导入日志 ") + visibleText(last.outcome.logFile) + QLatin1Char('\n'));
         }
     }
     const int notStarted = static_cast<int>(packages.size() - done.size());

@@ -7,6 +7,7 @@
 #include "data/GrxxStatement.h"
 #include "data/Hashes.h"
 #include "platform/SqlDialect.h"
+#include "platform/VisibleText.h"
 
 #include <cstdio>
 #include <sqlite3.h>
@@ -18,24 +19,11 @@ namespace {
 const QString connectionName = QStringLiteral("cli-query");
 const QString failureText = QStringLiteral("打开个人基本情况信息时出错，请重新启动程序！");
 
-// A field as TSV: NULL empty, tab and line breaks as \t, \n, \r.
+// A field as TSV: NULL empty, tab and line breaks as \t, \n, \r, other
+// control characters escaped too, ill-formed UTF-8 as U+FFFD.
 void appendTsvField(QByteArray &buffer, const char *text, int size)
 {
-    for (int i = 0; i < size; ++i) {
-        switch (text[i]) {
-        case '\t':
-            buffer += "\\t";
-            break;
-        case '\n':
-            buffer += "\\n";
-            break;
-        case '\r':
-            buffer += "\\r";
-            break;
-        default:
-            buffer += text[i];
-        }
-    }
+    appendVisibleUtf8(buffer, QByteArrayView(text, size), true);
 }
 
 void writeOut(const QByteArray &bytes) { std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout); }

@@ -1,12 +1,15 @@
 #include "cli/ConsoleUi.h"
 
 #include "cli/CliCommand.h"
+#include "platform/VisibleText.h"
 
 namespace kvam::cli {
 
 MsgAnswer ConsoleUi::message(const QString &text, const QString &caption, MsgIcon, MsgButtons buttons)
 {
-    err(caption + QStringLiteral(": ") + text + QLatin1Char('\n'));
+    // Names and words from outside stand in messages: nothing of them may
+    // steer the terminal.
+    err(caption + QStringLiteral(": ") + visibleLines(text) + QLatin1Char('\n'));
     if (buttons == MsgButtons::Ok)
         return MsgAnswer::Ok;
     if (!m_answers.isEmpty())

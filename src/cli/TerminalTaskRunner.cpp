@@ -2,6 +2,8 @@
 
 #include "app/untGlobal.h"
 #include "cli/CliCommand.h"
+#include "cli/ScratchSpace.h"
+#include "platform/VisibleText.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -16,7 +18,12 @@ namespace kvam::cli {
 
 namespace {
 
-extern "C" void askToStop(int) { ContinueFlag = 0; }
+// A second Ctrl+C ends the program at once.
+extern "C" void askToStop(int)
+{
+    ContinueFlag = 0;
+    signal(SIGINT, endOnSignal);
+}
 
 // Status texts go out at most a few times a second: a worker that reports
 // every record must not spend its time writing to the terminal.
@@ -50,7 +57,8 @@ private:
     void write(const QString &text)
     {
         m_written = text;
-        err(m_tty ? QStringLiteral("\r\033[K") + text : text + QLatin1Char('\n'));
+        const QString line = visibleText(text);
+        err(m_tty ? QStringLiteral("\r\033[K") + line : line + QLatin1Char('\n'));
     }
 
     QEventLoop &m_loop;
@@ -70,8 +78,6 @@ void TerminalTaskRunner::run(const std::function<TWorkerThread *(TaskReporter &)
     ContinueFlag = 1;
     struct sigaction stop = {};
     stop.sa_handler = askToStop;
-    // A second Ctrl+C ends the program at once.
-    stop.sa_flags = SA_RESETHAND;
     struct sigaction previous = {};
     sigaction(SIGINT, &stop, &previous);
     QPointer<TWorkerThread> worker = startWorker(reporter);

@@ -1,6 +1,7 @@
 #include "cli/TsvOutput.h"
 
 #include "cli/CliCommand.h"
+#include "platform/VisibleText.h"
 
 #include <QSqlRecord>
 
@@ -10,10 +11,8 @@ QString tsvField(const QVariant &value)
 {
     if (value.isNull())
         return {};
-    QString text = value.toString();
+    QString text = visibleText(value.toString());
     text.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
-    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
     return text;
 }
 

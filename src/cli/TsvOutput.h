@@ -8,7 +8,7 @@
 namespace kvam::cli {
 
 // One field of a TSV line: NULL as an empty field, a tab or line break
-// inside the value as \t, \n (\r).
+// inside the value as \t, \n (\r), other control characters escaped too.
 QString tsvField(const QVariant &value);
 QString tsvLine(const QStringList &fields);
 

@@ -1,8 +1,10 @@
 #include "app/untGlobal.h"
 #include "cli/CliCommand.h"
 #include "cli/ConsoleUi.h"
+#include "cli/ScratchSpace.h"
 #include "cli/TerminalProgress.h"
 #include "cli/TerminalTaskRunner.h"
+#include "data/SchemaUpgrade.h"
 #include "platform/DocumentOpener.h"
 
 #include <QCoreApplication>
@@ -13,6 +15,7 @@ using namespace kvam;
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    const cli::ScratchSpace scratch;
     QStringList args = app.arguments().mid(1);
 
     QString dir;
@@ -38,6 +41,11 @@ int main(int argc, char *argv[])
     setProgressDisplay(&progress);
 
     const QString command = args.takeFirst();
+    // Every command but the ones that make the database works on one of this
+    // version: an earlier one is upgraded first.
+    const QStringList makers{QStringLiteral("init"), QStringLiteral("migrate")};
+    if (!makers.contains(command) && !UpgradeMainDatabase(DataSourceOf(ConnectionString)))
+        return cli::Failed;
     cli::Arguments arguments(args);
     try {
         return cli::run(command, arguments);

@@ -20,6 +20,54 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
+bool refusesOnlyTheRow(int resultCode)
+{
+    switch (resultCode & 0xFF) {
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_TOOBIG:
+    case SQLITE_RANGE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString databaseFailureText(int resultCode, const QString &sqliteText)
+{
+    QString words;
+    switch (resultCode & 0xFF) {
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        words = QStringLiteral("数据库文件是只读的");
+        break;
+    case SQLITE_FULL:
+        words = QStringLiteral("磁盘空间不足");
+        break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        words = QStringLiteral("数据库正被其他程序使用");
+        break;
+    case SQLITE_IOERR:
+        words = QStringLiteral("读写数据库文件出错");
+        break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        words = QStringLiteral("数据库文件已损坏");
+        break;
+    case SQLITE_CANTOPEN:
+        words = QStringLiteral("无法打开数据库文件");
+        break;
+    case SQLITE_NOMEM:
+        words = QStringLiteral("内存不足");
+        break;
+    default:
+        words = QStringLiteral("数据库出错");
+        break;
+    }
+    return sqliteText.isEmpty() ? words : words + QStringLiteral("（") + sqliteText + QStringLiteral("）");
+}
+
 namespace {
 
 // Opens the connection; returns the failure, or an empty text. Holds no

@@ -29,4 +29,12 @@ void closeSqlite(const QString &connectionName);
 // The connection's sqlite3 handle, or null.
 sqlite3 *sqliteHandle(const QSqlDatabase &db);
 
+// True when SQLite's result code refuses one row (a constraint, a type, a
+// size), false when it concerns the whole database (read-only, disk full,
+// locked, damaged, out of memory).
+bool refusesOnlyTheRow(int resultCode);
+// A failure of the whole database in the program's words, followed by
+// SQLite's own: "数据库文件是只读的（attempt to write a readonly database）".
+QString databaseFailureText(int resultCode, const QString &sqliteText);
+
 } // namespace kvam

@@ -8,6 +8,7 @@
 #include "data/GrxxQueryModel.h"
 #include "data/GrxxStatement.h"
 #include "data/Hashes.h"
+#include "data/SchemaUpgrade.h"
 #include "data/TInitAllCodeThread.h"
 #include "platform/SqlDialect.h"
 
@@ -40,6 +41,11 @@ TDataM::~TDataM()
 void TDataM::DataModuleCreate()
 {
     closeSqlite(MainConnection);
+    // A database of an earlier version is brought to this one first.
+    if (!UpgradeMainDatabase(DataSourceOf(ConnectionString))) {
+        m_terminate = true;
+        return;
+    }
     QString error;
     if (!reconnect(&error)) {
         LogError(QStringLiteral("链接数据库失败"), error);

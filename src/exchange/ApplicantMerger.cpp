@@ -44,9 +44,10 @@ void ApplicantMerger::close()
 bool ApplicantMerger::exec(const char *sql)
 {
     char *message = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) == SQLITE_OK)
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &message);
+    if (rc == SQLITE_OK)
         return true;
-    m_error = QString::fromUtf8(message ? message : sqlite3_errmsg(m_db));
+    m_error = databaseFailureText(rc, QString::fromUtf8(message ? message : sqlite3_errmsg(m_db)));
     sqlite3_free(message);
     return false;
 }
@@ -61,6 +62,11 @@ bool ApplicantMerger::connect(const QString &databaseFile)
     if (!db.isOpen())
         return false;
     m_db = sqliteHandle(db);
+    // SQLite opens a write-protected file for reading without a word.
+    if (sqlite3_db_readonly(m_db, "main") == 1) {
+        m_error = databaseFailureText(SQLITE_READONLY, QString());
+        return false;
+    }
     // The index pages of a large table stay in memory between lookups.
     return exec("PRAGMA cache_size=-65536");
 }
@@ -139,23 +145,28 @@ bool ApplicantMerger::begin()
     return true;
 }
 
-ApplicantMerger::Result ApplicantMerger::fail(SqliteStatement &statement)
+ApplicantMerger::Result ApplicantMerger::fail(SqliteStatement &statement, int resultCode)
 {
-    m_error = statement.error();
+    const QString why = statement.error();
     statement.reset();
     // Some errors make SQLite roll the whole transaction back.
     if (m_inTransaction && sqlite3_get_autocommit(m_db)) {
         m_inTransaction = false;
         m_lost = true;
     }
-    return Result::Failed;
+    if (refusesOnlyTheRow(resultCode) && !m_lost) {
+        m_error = why;
+        return Result::Refused;
+    }
+    m_error = databaseFailureText(resultCode, why);
+    return Result::DatabaseFailed;
 }
 
 ApplicantMerger::Result ApplicantMerger::merge(const PackageSource &source)
 {
     if (!begin()) {
         m_lost = true;
-        return Result::Failed;
+        return Result::DatabaseFailed;
     }
     static const int zjhmColumn = static_cast<int>(importedColumns().indexOf(QStringLiteral("z_zjhm")));
     static const int zjlxColumn = static_cast<int>(importedColumns().indexOf(QStringLiteral("z_zjlx")));
@@ -164,21 +175,22 @@ ApplicantMerger::Result ApplicantMerger::merge(const PackageSource &source)
     m_numberFaulty = documentType == IdentityCardType && normalized.size() == 18
                      && identityCardFault(normalized) != IdCardFault::None;
     if (normalized.isEmpty()) {
-        m_error = QStringLiteral("the identity number is empty");
-        return Result::Failed;
+        m_error = QStringLiteral("z_zjhm为空");
+        return Result::Refused;
     }
     const QByteArray number = normalized.toUtf8();
     m_find->bindText(1, number);
     int found = m_find->step();
     if (found != SQLITE_ROW && found != SQLITE_DONE)
-        return fail(*m_find);
+        return fail(*m_find, found);
     m_find->reset();
     if (found == SQLITE_DONE && m_unnormalized.contains(normalized)) {
         // Found under its old form: the record takes the stored form first.
         m_rekey->bindText(1, number);
         m_rekey->bindText(2, m_unnormalized.value(normalized));
-        if (m_rekey->step() != SQLITE_DONE)
-            return fail(*m_rekey);
+        const int rekeyed = m_rekey->step();
+        if (rekeyed != SQLITE_DONE)
+            return fail(*m_rekey, rekeyed);
         m_rekey->reset();
         m_unnormalized.remove(normalized);
         found = SQLITE_ROW;
@@ -201,8 +213,9 @@ ApplicantMerger::Result ApplicantMerger::merge(const PackageSource &source)
     }
     if (found == SQLITE_ROW)
         statement.bindText(p, number);
-    if (statement.step() != SQLITE_DONE)
-        return fail(statement);
+    const int stored = statement.step();
+    if (stored != SQLITE_DONE)
+        return fail(statement, stored);
     statement.reset();
     ++m_pending;
     return found == SQLITE_ROW ? Result::Updated : Result::Added;

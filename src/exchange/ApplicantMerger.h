@@ -21,14 +21,17 @@ class ApplicantMerger {
 public:
     static constexpr int BatchSize = 1000;
 
-    enum class Result { Updated, Added, Failed };
+    // Refused: the record is not stored, the next one may be (the words say
+    // which value). DatabaseFailed: nothing more can be stored (read-only,
+    // disk full, locked); the words say why.
+    enum class Result { Updated, Added, Refused, DatabaseFailed };
 
     ApplicantMerger() = default;
     ~ApplicantMerger();
     ApplicantMerger(const ApplicantMerger &) = delete;
     ApplicantMerger &operator=(const ApplicantMerger &) = delete;
 
-    // Opens the database file.
+    // Opens the database file; false for a file that cannot be written.
     bool connect(const QString &databaseFile);
     // Prepares the statements for a source with or without z_zkbz.
     // updateStatus: an updated record takes its three flags from the source
@@ -37,7 +40,8 @@ public:
     void close();
     QString error() const { return m_error; }
 
-    // Stores the current record of source. Failed: nothing of it is stored.
+    // Stores the current record of source. Refused or DatabaseFailed:
+    // nothing of it is stored.
     Result merge(const PackageSource &source);
     // True when the records merged since the last commit are lost: the
     // database rolled the transaction back by itself (disk full, I/O error).
@@ -53,7 +57,7 @@ public:
 
 private:
     bool begin();
-    Result fail(SqliteStatement &statement);
+    Result fail(SqliteStatement &statement, int resultCode);
     bool exec(const char *sql);
     bool loadUnnormalizedNumbers();
 

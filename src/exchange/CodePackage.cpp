@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "exchange/UnfinishedFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,11 +24,10 @@ bool copyTable(QSqlDatabase &source, QSqlDatabase &package, const QString &table
     };
     const QString columns = schema::codeColumns().join(QLatin1Char(','));
     QSqlQuery create(package);
-    if (!create.exec(QStringLiteral("create table %1 (z_bm TEXT NOT NULL, z_mc TEXT, z_pym TEXT, z_sjbm TEXT, "
-                                    "z_dj INTEGER, z_sfky INTEGER)")
-                         .arg(table))
-        || !create.exec(QStringLiteral("create unique index ix_%1_bm on %1 (z_bm)").arg(table)))
-        return failed(create);
+    for (const QString &statement : schema::createStatements(table)) {
+        if (!create.exec(statement))
+            return failed(create);
+    }
     QSqlQuery insert(package);
     if (!insert.prepare(QStringLiteral("insert into %1 (%2) values (?,?,?,?,?,?)").arg(table, columns)))
         return failed(insert);
@@ -71,6 +71,8 @@ bool WriteCodePackage(const QString &databaseFile, const QString &packageFile, Q
         return false;
     }
     const QString partial = QFileInfo(packageFile).absoluteFilePath() + QStringLiteral(".part");
+    removeUnfinishedFiles();
+    const UnfinishedFiles unfinished({partial, partial + QStringLiteral("-journal")});
     QFile::remove(partial);
     bool ok = false;
     {

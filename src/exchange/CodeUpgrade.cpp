@@ -3,9 +3,11 @@
 #include "app/untGlobal.h"
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "exchange/CodePackageReader.h"
 #include "exchange/TUpgradeCodeThread.h"
 #include "jet/JetPackages.h"
 #include "platform/Ui.h"
+#include "platform/VisibleText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,13 +22,6 @@ namespace {
 const QString upgradeConnection = QStringLiteral("code-upgrade-main");
 const QString packageConnection = QStringLiteral("code-upgrade-package");
 
-struct CodeRow {
-    QString code;        // null when the package row has no code
-    QVariantList values; // z_mc, z_pym, z_sjbm, z_dj, z_sfky
-};
-
-QString describeCode(const QString &code) { return code.isNull() ? QStringLiteral("(空)") : code; }
-
 bool fail(QString *error, const QString &text)
 {
     if (error)
@@ -34,26 +29,12 @@ bool fail(QString *error, const QString &text)
     return false;
 }
 
-// Every row of the package's table, in the package's order.
-bool readPackageRows(QSqlDatabase &package, const QString &table, QList<CodeRow> &rows, QString *error)
+// A code as the messages show it: a hostile one is cut and made visible.
+QString describeCode(const QString &code)
 {
-    QSqlQuery source(package);
-    source.setForwardOnly(true);
-    if (!source.exec(QStringLiteral("select ") + schema::codeColumns().join(QLatin1Char(',')) + QStringLiteral(" from ")
-                     + table))
-        return fail(error, QStringLiteral("%1: %2").arg(table, source.lastError().text()));
-    while (source.next()) {
-        CodeRow row;
-        // Codes are text on both sides, so both passes compare the same thing.
-        if (!source.value(0).isNull())
-            row.code = source.value(0).toString();
-        for (int i = 1; i < 6; ++i)
-            row.values << source.value(i);
-        rows << row;
-    }
-    if (source.lastError().isValid())
-        return fail(error, QStringLiteral("%1: %2").arg(table, source.lastError().text()));
-    return true;
+    if (code.isNull())
+        return QStringLiteral("(空)");
+    return visibleText(code.size() > 60 ? code.left(60) + QStringLiteral("…") : code);
 }
 
 } // namespace
@@ -63,7 +44,7 @@ QString CodePackageCopyFile() { return AppDir + QStringLiteral("/temp/code.mdb")
 bool CopyCodeTable(QSqlDatabase &package, QSqlDatabase &target, const QString &table, QString *error)
 {
     QList<CodeRow> rows;
-    if (!readPackageRows(package, table, rows, error))
+    if (!readCodePackageTable(package, table, rows, error))
         return false;
     QSet<QString> packageCodes;
     for (const CodeRow &row : rows) {
@@ -154,10 +135,7 @@ CodeUpgradeResult UpgradeCodeTables(const QString &packageFile)
         QSqlDatabase target = openSqlite(upgradeConnection, DataSourceOf(ConnectionString), {}, &error);
         if (!target.isOpen())
             return refuse(QStringLiteral("导入代码信息时出错"), error);
-        OpenOptions readOnly;
-        readOnly.readOnly = true;
-        readOnly.untrusted = true;
-        QSqlDatabase package = openSqlite(packageConnection, copy, readOnly, &error);
+        QSqlDatabase package = openCodePackage(packageConnection, copy, &error);
         if (!package.isOpen()) {
             error = QStringLiteral("代码包 %1 不是可读的数据库: %2").arg(packageFile, error);
         } else if (!target.transaction()) {

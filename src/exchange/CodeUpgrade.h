@@ -23,7 +23,8 @@ QString CodePackageCopyFile();
 // on the calling thread and closes them before it returns.
 CodeUpgradeResult UpgradeCodeTables(const QString &packageFile);
 
-// Makes table of target hold exactly the codes of the same table of package:
+// Makes table of target hold exactly the codes of the same table of package
+// (read by readCodePackageTable()):
 // codes the package lacks are removed, codes on both sides take the package's
 // five other columns, codes only in the package are added. Codes match
 // exactly. Returns false with *error (naming the table, and the code when a

@@ -3,6 +3,7 @@
 #include "app/untGlobal.h"
 #include "data/Database.h"
 #include "exchange/PackageArchive.h"
+#include "exchange/UnfinishedFiles.h"
 #include "platform/SqlDialect.h"
 
 #include <QFile>
@@ -115,15 +116,23 @@ ExportOutcome exportPackage(const QString &packageFile, bool whole, CurrentSelec
     if (!whole && !selection.verify())
         return failure(selection.message(), selection.detail());
 
+    // What a killed export left behind goes first.
+    removeUnfinishedFiles();
     QString error;
     if (!removeDatabaseFile(copy))
         return failure(failedCopy, QStringLiteral("cannot remove %1").arg(copy));
+    // A failed export leaves no copy of the database behind: on a full disk
+    // it would keep the disk full.
     int applicants = 0;
     if (!snapshot(database, copy, &error)
-        || !prepareCopy(copy, whole, selection.expressionLines(), &applicants, &error))
+        || !prepareCopy(copy, whole, selection.expressionLines(), &applicants, &error)) {
+        removeDatabaseFile(copy);
         return failure(failedCopy, error);
-    if (!writePackage(packageFile, copy, &error))
+    }
+    if (!writePackage(packageFile, copy, &error)) {
+        removeDatabaseFile(copy);
         return failure(packFailed, error);
+    }
     return {true, {}, {}, applicants};
 }
 

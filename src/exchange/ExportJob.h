@@ -23,7 +23,8 @@ struct ExportOutcome {
 // loses every applicant for which the selection is true under "not", exactly
 // as "delete from grjbxx00 where 1=1 and not " + the selection's expression.
 // A selection that cannot be used fails with its own message; a copy or
-// filter that fails writes no package. The working copy stays.
+// filter that fails writes no package. The working copy stays after a
+// package was written, and is removed after a failure.
 ExportOutcome exportPackage(const QString &packageFile, bool whole, CurrentSelection selection);
 // The same with the condition in conditionFile.
 ExportOutcome exportPackage(const QString &packageFile, bool whole, const QString &conditionFile);

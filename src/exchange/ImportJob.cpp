@@ -6,8 +6,10 @@
 #include "exchange/ExportJob.h"
 #include "exchange/PackageArchive.h"
 #include "exchange/PackageSource.h"
+#include "exchange/UnfinishedFiles.h"
 #include "jet/JetPackages.h"
 #include "platform/Ui.h"
+#include "platform/VisibleText.h"
 
 #include <QFileInfo>
 
@@ -36,9 +38,15 @@ public:
     // A merged record whose identity card number has a wrong check character
     // or birth date: taken, and listed apart.
     void pendingFaultyNumber(const QString &entry) { m_pendingFaulty << entry; }
-    void refuse(const QString &entry)
+    // A refused record's entry, with the reason when there is one; a value
+    // far beyond its bound is shown cut.
+    void refuse(const QString &entry, const QString &reason = {})
     {
-        m_refused << entry;
+        constexpr qsizetype shown = 100;
+        QString line = entry.size() > shown ? entry.left(shown) + QStringLiteral("…") : entry;
+        if (!reason.isEmpty())
+            line += QStringLiteral("：") + reason;
+        m_refused << line;
         ++m_outcome.failed;
     }
     void committed()
@@ -56,7 +64,7 @@ public:
     void lost()
     {
         for (const QString &entry : m_pendingUpdated + m_pendingAdded)
-            refuse(entry);
+            refuse(entry, QStringLiteral("未能保存到数据库"));
         m_pendingUpdated.clear();
         m_pendingAdded.clear();
         m_pendingFaulty.clear();
@@ -99,7 +107,10 @@ QString sourceFailureText(PackageSource::Failure failure, const PackageSource &s
     case PackageSource::Failure::NoApplicantTable:
         return QStringLiteral("中的数据文件没有个人基本信息表grjbxx00");
     case PackageSource::Failure::MissingColumns:
-        return QStringLiteral("中的个人基本信息表缺少字段") + source.missingColumns().join(QStringLiteral("、"));
+        return QStringLiteral("中的个人基本信息表缺少字段") + source.faultyColumns().join(QStringLiteral("、"));
+    case PackageSource::Failure::ComputedColumns:
+        return QStringLiteral("中的个人基本信息表含有计算字段")
+               + visibleText(source.faultyColumns().join(QStringLiteral("、")));
     case PackageSource::Failure::ReadFailed:
         return QStringLiteral("中的个人基本信息无法读取");
     }
@@ -115,7 +126,7 @@ void merge(const QString &packageFile, const QString &name, const ImportOptions 
     log.add(QStringLiteral("关闭数据文件成功！"));
     ApplicantMerger merger;
     if (!merger.connect(DataSourceOf(ConnectionString))) {
-        log.fail(QStringLiteral("链接数据库失败"), merger.error());
+        log.fail(QStringLiteral("链接数据库失败：") + merger.error(), merger.error());
         return;
     }
     // A package of the Windows edition holds a Jet file: converted here, checked whole.
@@ -130,7 +141,7 @@ void merge(const QString &packageFile, const QString &name, const ImportOptions 
     const PackageSource::Failure opened = source.open(workingCopyFile(), options.importRejected);
     if (opened != PackageSource::Failure::None) {
         log.fail(package + sourceFailureText(opened, source),
-                 source.error().isEmpty() ? source.missingColumns().join(QLatin1Char(',')) : source.error());
+                 source.error().isEmpty() ? source.faultyColumns().join(QLatin1Char(',')) : source.error());
         return;
     }
     log.add(QStringLiteral("连接个人基本信息源数据文件成功！"));
@@ -140,7 +151,7 @@ void merge(const QString &packageFile, const QString &name, const ImportOptions 
     }
     log.add(QStringLiteral("打开个人基本信息数据文件成功！"));
 
-    const QString progress = QStringLiteral("正在从文件") + packageFile + QStringLiteral("中导入%1/")
+    const QString progress = QStringLiteral("正在从文件") + visibleText(packageFile) + QStringLiteral("中导入%1/")
                              + QString::number(source.count()) + QStringLiteral("条个人信息;");
     int row = 0;
     bool saved = true;
@@ -153,12 +164,13 @@ void merge(const QString &packageFile, const QString &name, const ImportOptions 
             ContinueFlag = 1;
         }
         reporter.setStatus(progress.arg(++row));
-        if (source.numberIsEmpty()) {
-            log.refuse(source.entry());
+        if (!source.problem().isEmpty()) {
+            log.refuse(source.entry(), source.problem());
             continue;
         }
         const ApplicantMerger::Result result = merger.merge(source);
-        if (result != ApplicantMerger::Result::Failed && merger.numberFaulty())
+        if ((result == ApplicantMerger::Result::Updated || result == ApplicantMerger::Result::Added)
+            && merger.numberFaulty())
             log.pendingFaultyNumber(source.entry());
         switch (result) {
         case ApplicantMerger::Result::Updated:
@@ -167,11 +179,15 @@ void merge(const QString &packageFile, const QString &name, const ImportOptions 
         case ApplicantMerger::Result::Added:
             log.pendingAdd(source.entry());
             break;
-        case ApplicantMerger::Result::Failed:
-            log.refuse(source.entry());
+        case ApplicantMerger::Result::Refused:
+            log.refuse(source.entry(), merger.error());
+            break;
+        case ApplicantMerger::Result::DatabaseFailed:
+            log.refuse(source.entry(), QStringLiteral("未能保存到数据库"));
+            saved = false;
             break;
         }
-        if (merger.transactionLost() || !merger.commitIfFull()) {
+        if (!saved || merger.transactionLost() || !merger.commitIfFull()) {
             saved = false;
             break;
         }
@@ -183,7 +199,7 @@ void merge(const QString &packageFile, const QString &name, const ImportOptions 
         log.committed();
     } else {
         log.lost();
-        log.fail(package + QStringLiteral("中的人员信息未能保存到数据库"), merger.error());
+        log.fail(package + QStringLiteral("中的人员信息未能保存到数据库：") + merger.error(), merger.error());
     }
     if (readFailed)
         log.fail(package + QStringLiteral("中的个人基本信息读取出错"), source.error());
@@ -196,8 +212,10 @@ ImportOutcome importPackage(const QString &packageFile, const ImportOptions &opt
 {
     ImportOutcome outcome;
     ImportLog log(outcome, ImportLogLines);
-    const QString name = QFileInfo(packageFile).fileName();
+    // The name stands in messages and log lines: written visibly.
+    const QString name = visibleText(QFileInfo(packageFile).fileName());
 
+    removeUnfinishedFiles();
     const QString copy = workingCopyFile();
     QString detail;
     const UnpackFailure unpacked =
@@ -205,12 +223,12 @@ ImportOutcome importPackage(const QString &packageFile, const ImportOptions &opt
     if (unpacked != UnpackFailure::None) {
         log.fail(QStringLiteral("文件[") + name + QLatin1Char(']') + unpackFailureText(unpacked), detail);
     } else {
-        log.add(QStringLiteral("解压缩文件") + packageFile + QStringLiteral("成功"));
+        log.add(QStringLiteral("解压缩文件") + visibleText(packageFile) + QStringLiteral("成功"));
         merge(packageFile, name, options, reporter, outcome, log);
     }
 
     QString error;
-    outcome.logFile = WriteImportLog(name, ImportLogLines, &error);
+    outcome.logFile = WriteImportLog(QFileInfo(packageFile).fileName(), ImportLogLines, &error);
     if (outcome.logFile.isEmpty() && outcome.message.isEmpty()) {
         outcome.message = QStringLiteral("导入信息时出错：文件[") + name + QStringLiteral("]的导入日志无法写入log目录");
         outcome.errorText = error;

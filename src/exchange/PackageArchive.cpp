@@ -1,5 +1,7 @@
 #include "exchange/PackageArchive.h"
 
+#include "exchange/UnfinishedFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -81,6 +83,8 @@ bool startsLikeZip(const QString &file)
 bool writePackage(const QString &packageFile, const QString &databaseFile, QString *error)
 {
     const QString part = partFileOf(packageFile);
+    // Whatever of it is left when this returns, or after a kill, goes.
+    const UnfinishedFiles unfinished({part});
     QFile::remove(part);
     int code = 0;
     Archive archive(zip_open(QFile::encodeName(part).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));

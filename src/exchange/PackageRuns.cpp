@@ -2,6 +2,7 @@
 
 #include "app/untGlobal.h"
 #include "exchange/TImportThread.h"
+#include "platform/VisibleText.h"
 
 #include <QFileInfo>
 
@@ -26,7 +27,7 @@ ClosingMessage importClosingMessage(const QList<ImportedPackage> &packages, int 
     bool failed = false;
     bool logged = false;
     for (const ImportedPackage &p : packages) {
-        const QString package = QStringLiteral("文件[") + QFileInfo(p.file).fileName() + QLatin1Char(']');
+        const QString package = QStringLiteral("文件[") + visibleText(QFileInfo(p.file).fileName()) + QLatin1Char(']');
         const ImportOutcome &o = p.outcome;
         logged = logged || !o.logFile.isEmpty();
         if (!o.ok) {

@@ -1,6 +1,7 @@
 #include "exchange/PackageSource.h"
 
 #include "data/Database.h"
+#include "platform/VisibleText.h"
 
 #include <QHash>
 
@@ -8,52 +9,89 @@
 
 namespace kvam {
 
-const QStringList &importedColumns()
+namespace {
+
+QStringList withoutReviewFlags()
 {
-    static const QStringList columns = {
-        QStringLiteral("z_xm"),         QStringLiteral("z_xb"),         QStringLiteral("z_mz"),
-        QStringLiteral("z_zzmm"),       QStringLiteral("z_zjlx"),       QStringLiteral("z_zjhm"),
-        QStringLiteral("z_csrq"),       QStringLiteral("z_grzp"),       QStringLiteral("z_zjzp"),
-        QStringLiteral("z_first_xl"),   QStringLiteral("z_first_xw"),   QStringLiteral("z_first_bysj"),
-        QStringLiteral("z_first_byyx"), QStringLiteral("z_first_sxzy"), QStringLiteral("z_first_zshm"),
-        QStringLiteral("z_last_xl"),    QStringLiteral("z_last_xw"),    QStringLiteral("z_last_bysj"),
-        QStringLiteral("z_last_byyx"),  QStringLiteral("z_last_sxzy"),  QStringLiteral("z_last_zshm"),
-        QStringLiteral("z_gzdw"),       QStringLiteral("z_cjgzsj"),     QStringLiteral("z_yijzgbm"),
-        QStringLiteral("z_erjzgbm"),    QStringLiteral("z_sanjzgbm"),   QStringLiteral("z_sijzgbm"),
-        QStringLiteral("z_dwxz"),       QStringLiteral("z_cszy"),       QStringLiteral("z_dh1"),
-        QStringLiteral("z_dh2"),        QStringLiteral("z_dh3"),        QStringLiteral("z_dh4"),
-        QStringLiteral("z_bz"),         QStringLiteral("z_sbxl"),       QStringLiteral("z_sbzg"),
-        QStringLiteral("z_sbdj"),       QStringLiteral("z_sbzy"),       QStringLiteral("z_jsfs"),
-        QStringLiteral("z_jsjcj"),      QStringLiteral("z_wycj"),       QStringLiteral("z_xrjszg"),
-        QStringLiteral("z_xrjszgsj"),
-    };
+    QStringList columns = schema::applicantColumns();
+    for (const QString &flag : schema::reviewFlags())
+        columns.removeAll(flag);
     return columns;
 }
+
+} // namespace
+
+const QStringList &importedColumns()
+{
+    static const QStringList columns = withoutReviewFlags();
+    return columns;
+}
+
+namespace {
+
+int zjhmColumn()
+{
+    static const int column = static_cast<int>(importedColumns().indexOf(QStringLiteral("z_zjhm")));
+    return column;
+}
+
+int xmColumn()
+{
+    static const int column = static_cast<int>(importedColumns().indexOf(QStringLiteral("z_xm")));
+    return column;
+}
+
+const schema::Column &applicantColumn(const QString &name)
+{
+    const QList<schema::Column> &columns = schema::applicantTable();
+    return columns.at(schema::applicantColumns().indexOf(name));
+}
+
+} // namespace
 
 PackageSource::~PackageSource() { close(); }
 
 void PackageSource::close()
 {
     m_rows.reset();
+    m_db = nullptr;
     if (!m_connection.isEmpty())
         closeSqlite(m_connection);
     m_connection.clear();
 }
 
+QString PackageSource::baseSql(const QString &select) const
+{
+    QString sql = QStringLiteral("select ") + select + QStringLiteral(" from grjbxx00 ");
+    // The flag is compared only when it is a number, so that no value of it
+    // is ever read whole.
+    if (!m_allRecords)
+        sql += QStringLiteral("\n where typeof(z_shbz) = 'integer' and z_shbz = 1");
+    return sql;
+}
+
 PackageSource::Failure PackageSource::open(const QString &file, bool allRecords)
 {
     close();
-    m_zkbz = -1;
+    m_allRecords = allRecords;
+    m_withZkbz = false;
     m_count = 0;
+    m_delivered = 0;
+    m_failed = false;
+    m_faulty.clear();
+    m_read.clear();
+    m_textColumns.clear();
     m_connection = QStringLiteral("kvam-import-package");
     QSqlDatabase db = openSqlite(m_connection, file, {.readOnly = true, .untrusted = true}, &m_error);
     if (!db.isOpen())
         return Failure::NotDatabase;
-    sqlite3 *handle = sqliteHandle(db);
+    m_db = sqliteHandle(db);
+    sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, ValueLimit);
 
-    // A view could compute rows without end; only a stored table is read.
-    SqliteStatement table(handle, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' "
-                                                 "AND lower(name) = 'grjbxx00' AND rootpage > 0"));
+    // A view or a virtual table could compute rows without end; only a
+    // stored table is read.
+    SqliteStatement table(m_db, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' "
+                                               "AND lower(name) = 'grjbxx00' AND rootpage > 0"));
     if (table.step() != SQLITE_ROW) {
         m_error = table.error();
         return Failure::NotDatabase;
@@ -61,79 +99,147 @@ PackageSource::Failure PackageSource::open(const QString &file, bool allRecords)
     if (table.integer(0) == 0)
         return Failure::NoApplicantTable;
 
-    QString sql = QStringLiteral("select * from grjbxx00 ");
-    if (!allRecords)
-        sql += QStringLiteral("\n where z_shbz = 1");
-    SqliteStatement header(handle, QStringLiteral("select * from grjbxx00"));
-    if (!header.isValid()) {
-        m_error = header.error();
+    // Column names are found as the database engine finds them, without
+    // regard to case; only z_zkbz must be spelled exactly. A generated
+    // column computes its value on reading: none is accepted.
+    SqliteStatement info(m_db, QStringLiteral("SELECT name, hidden FROM pragma_table_xinfo('grjbxx00')"));
+    QHash<QString, QString> byName;
+    int rc;
+    while ((rc = info.step()) == SQLITE_ROW) {
+        const QString name = QString::fromUtf8(info.text(0));
+        if (info.integer(1) != 0)
+            m_faulty << name;
+        byName.insert(name.toLower(), name);
+        if (name == QLatin1String("z_zkbz"))
+            m_withZkbz = true;
+    }
+    if (rc != SQLITE_DONE) {
+        m_error = info.error();
         return Failure::NotDatabase;
     }
-    // Column names are found as the database engine finds them, without
-    // regard to case; only z_zkbz must be spelled exactly.
-    QHash<QString, int> byName;
-    for (int i = header.columnCount() - 1; i >= 0; --i) {
-        byName.insert(header.columnName(i).toLower(), i);
-        if (header.columnName(i) == QLatin1String("z_zkbz"))
-            m_zkbz = i;
-    }
-    m_missing.clear();
-    const QStringList &columns = importedColumns();
-    for (int i = 0; i < columns.size(); ++i) {
-        m_columns[static_cast<size_t>(i)] = byName.value(columns.at(i), -1);
-        if (m_columns[static_cast<size_t>(i)] < 0)
-            m_missing << columns.at(i);
-    }
-    m_shbz = byName.value(QStringLiteral("z_shbz"), -1);
-    m_psbz = byName.value(QStringLiteral("z_psbz"), -1);
-    if (m_shbz < 0)
-        m_missing << QStringLiteral("z_shbz");
-    if (m_psbz < 0)
-        m_missing << QStringLiteral("z_psbz");
-    if (!m_missing.isEmpty())
-        return Failure::MissingColumns;
-    m_zjhm = byName.value(QStringLiteral("z_zjhm"));
-    m_xm = byName.value(QStringLiteral("z_xm"));
+    if (!m_faulty.isEmpty())
+        return Failure::ComputedColumns;
 
-    SqliteStatement count(handle, QStringLiteral("select count(*) from (%1)").arg(sql));
+    QStringList wanted = importedColumns();
+    wanted << QStringLiteral("z_shbz") << QStringLiteral("z_psbz");
+    for (const QString &c : wanted) {
+        if (!byName.contains(c))
+            m_faulty << c;
+    }
+    if (!m_faulty.isEmpty())
+        return Failure::MissingColumns;
+    if (m_withZkbz)
+        wanted << QStringLiteral("z_zkbz");
+    for (const QString &c : wanted) {
+        m_read << applicantColumn(c);
+        if (m_read.last().kind == schema::Kind::Text || m_read.last().kind == schema::Kind::Memo)
+            m_textColumns << static_cast<int>(m_read.size() - 1);
+    }
+
+    SqliteStatement count(m_db, baseSql(QStringLiteral("count(*)")));
     if (count.step() != SQLITE_ROW) {
         m_error = count.error();
         return Failure::ReadFailed;
     }
     m_count = count.integer(0);
-    m_rows = std::make_unique<SqliteStatement>(handle, sql);
+    return prepareRows() ? Failure::None : Failure::ReadFailed;
+}
+
+bool PackageSource::prepareRows()
+{
+    QStringList names;
+    for (const schema::Column &c : m_read)
+        names << c.name;
+    QString sql = baseSql(names.join(QLatin1Char(',')) + QLatin1Char(',') + schema::problemSql(m_read));
+    if (m_delivered > 0)
+        sql += QStringLiteral("\n limit -1 offset %1").arg(m_delivered);
+    m_rows = std::make_unique<SqliteStatement>(m_db, sql);
     if (!m_rows->isValid()) {
         m_error = m_rows->error();
-        return Failure::ReadFailed;
+        return false;
     }
-    m_failed = false;
-    return Failure::None;
+    return true;
 }
 
 bool PackageSource::next()
 {
+    m_problem.clear();
+    m_oversized = false;
     const int rc = m_rows->step();
-    if (rc == SQLITE_ROW)
+    if (rc == SQLITE_ROW) {
+        ++m_delivered;
+        checkRow();
         return true;
-    if (rc != SQLITE_DONE) {
-        m_failed = true;
+    }
+    if (rc == SQLITE_TOOBIG) {
+        // The record is refused without its values; the walk goes on after it.
+        describeOversized();
+        ++m_delivered;
+        if (prepareRows())
+            return true;
+    } else if (rc == SQLITE_DONE) {
+        return false;
+    } else {
         m_error = m_rows->error();
     }
+    m_failed = true;
     return false;
 }
 
-sqlite3_value *PackageSource::copied(int i) const { return m_rows->value(m_columns[static_cast<size_t>(i)]); }
-sqlite3_value *PackageSource::shbz() const { return m_rows->value(m_shbz); }
-sqlite3_value *PackageSource::psbz() const { return m_rows->value(m_psbz); }
-sqlite3_value *PackageSource::zkbz() const { return m_rows->value(m_zkbz); }
+void PackageSource::checkRow()
+{
+    const int problemColumn = static_cast<int>(m_read.size());
+    if (!m_rows->isNull(problemColumn)) {
+        const qint64 code = m_rows->integer(problemColumn);
+        const schema::Column &c = m_read.at(static_cast<qsizetype>(code / 2));
+        const auto problem = code % 2 == 0 ? schema::Problem::WrongType : schema::Problem::OutOfBounds;
+        const int at = static_cast<int>(code / 2);
+        const bool blank = m_rows->isNull(at) || m_rows->text(at).trimmed().isEmpty();
+        m_problem = schema::problemText(c, problem, blank);
+        return;
+    }
+    // SQLite keeps text as it was given; ours is always well-formed UTF-8.
+    for (int i : m_textColumns) {
+        if (m_rows->isText(i) && !isValidUtf8(m_rows->textView(i))) {
+            m_problem = m_read.at(i).name + QStringLiteral("不是有效的UTF-8文本");
+            return;
+        }
+    }
+}
 
-bool PackageSource::numberIsEmpty() const { return m_rows->isNull(m_zjhm) || m_rows->text(m_zjhm).isEmpty(); }
+void PackageSource::describeOversized()
+{
+    m_oversized = true;
+    m_oversizedNumber.clear();
+    m_oversizedName.clear();
+    const QString at = QStringLiteral("\n limit 1 offset %1").arg(m_delivered);
+    for (const auto &[column, into] : {std::pair{"z_zjhm", &m_oversizedNumber}, std::pair{"z_xm", &m_oversizedName}}) {
+        SqliteStatement value(m_db, baseSql(QLatin1String(column)) + at);
+        if (value.step() == SQLITE_ROW)
+            *into = value.text(0);
+    }
+    m_problem = QStringLiteral("记录超过大小上限");
+    for (const schema::Column &c : m_read) {
+        SqliteStatement length(m_db, baseSql(QStringLiteral("length(%1)").arg(c.name)) + at);
+        const int rc = length.step();
+        if (rc == SQLITE_TOOBIG || (rc == SQLITE_ROW && length.integer(0) > ValueLimit)) {
+            m_problem = schema::problemText(c, schema::Problem::OutOfBounds);
+            return;
+        }
+    }
+}
 
-QByteArray PackageSource::number() const { return m_rows->text(m_zjhm); }
+sqlite3_value *PackageSource::copied(int i) const { return m_rows->value(i); }
+sqlite3_value *PackageSource::shbz() const { return m_rows->value(static_cast<int>(importedColumns().size())); }
+sqlite3_value *PackageSource::psbz() const { return m_rows->value(static_cast<int>(importedColumns().size()) + 1); }
+sqlite3_value *PackageSource::zkbz() const { return m_rows->value(static_cast<int>(importedColumns().size()) + 2); }
+
+QByteArray PackageSource::number() const { return m_oversized ? m_oversizedNumber : m_rows->text(zjhmColumn()); }
 
 QString PackageSource::entry() const
 {
-    return QString::fromUtf8(m_rows->text(m_zjhm)) + QLatin1Char('-') + QString::fromUtf8(m_rows->text(m_xm));
+    const QByteArray name = m_oversized ? m_oversizedName : m_rows->text(xmColumn());
+    return QString::fromUtf8(number()) + QLatin1Char('-') + QString::fromUtf8(name);
 }
 
 } // namespace kvam

@@ -42,6 +42,14 @@ sqlite3_value *SqliteStatement::value(int column) const { return sqlite3_column_
 
 bool SqliteStatement::isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
 
+bool SqliteStatement::isText(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_TEXT; }
+
+QByteArrayView SqliteStatement::textView(int column) const
+{
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return QByteArrayView(data, data ? sqlite3_column_bytes(m_stmt, column) : 0);
+}
+
 QByteArray SqliteStatement::text(int column) const
 {
     // Read from a copy: converting the column itself could change the type

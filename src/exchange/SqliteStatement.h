@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 struct sqlite3;
@@ -37,6 +38,10 @@ public:
     QString columnName(int column) const;
     sqlite3_value *value(int column) const;
     bool isNull(int column) const;
+    bool isText(int column) const;
+    // The bytes of a column whose value is text, without a copy; valid until
+    // the next step.
+    QByteArrayView textView(int column) const;
     // The column as UTF-8 text ("" for NULL).
     QByteArray text(int column) const;
     qint64 integer(int column) const;

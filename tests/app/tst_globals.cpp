@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +19,7 @@ private Q_SLOTS:
     void logErrorCreatesThenAppends();
     void logErrorStillShowsWhenTheLogCannotBeWritten();
     void importLogsAreNeverReplaced();
+    void logLinesAreOneRecordEach();
     void resetQueryConditionSelectsNothing();
     void autoFitCountsGbkBytes();
 };
@@ -120,6 +122,27 @@ void TestGlobals::importLogsAreNeverReplaced()
     QString error;
     QVERIFY(WriteImportLog(QStringLiteral("b.ps"), {QStringLiteral("x")}, &error).isEmpty());
     QVERIFY(!error.isEmpty());
+}
+
+// Text from packages reaches both logs: a line ends only where the program
+// ends it, and nothing in it can steer a terminal that shows the log.
+void TestGlobals::logLinesAreOneRecordEach()
+{
+    QTemporaryDir dir;
+    InitGlobals(dir.filePath(QStringLiteral("kvam")));
+    QVERIFY(CreateWorkingDirectories());
+    const QString log = WriteImportLog(QStringLiteral("a\x1b[2J\nb.ps"), {QStringLiteral("1-甲\r\n共新增人员999名."),
+                                                                          QStringLiteral("2-乙\x1b]0;x\x07")});
+    QCOMPARE(QFileInfo(log).fileName(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
+                                            + QStringLiteral("文件[a_[2J_b.ps]的导入日志.log"));
+    QCOMPARE(readAll(log), toGbk(QStringLiteral("1-甲\\r\\n共新增人员999名.\r\n2-乙\\x1b]0;x\\x07\r\n")));
+
+    AppendErrorLog(QStringLiteral("证件号码为:1\n姓名为:甲\r\n共新增"),
+                   QStringLiteral("no such column: z\x1b[31m\r\nx"));
+    // The lines of a message are parted by a lone CR, as the parts of an entry.
+    QCOMPARE(
+        readAll(dir.filePath(QStringLiteral("error.log"))),
+        toGbk(QStringLiteral("证件号码为:1\r姓名为:甲\r共新增\r错误发生在：no such column: z\\x1b[31m\\r\\nx\r\n")));
 }
 
 void TestGlobals::resetQueryConditionSelectsNothing()

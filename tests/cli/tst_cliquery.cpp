@@ -1,3 +1,4 @@
+#include "platform/VisibleText.h"
 #include "support/TestAppDir.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@ private Q_SLOTS:
     void printsTheRecordQueryAsTsv();
     void selectionOptions_data();
     void selectionOptions();
+    void valuesNeverSteerTheTerminal();
 
 private:
     static QProcess *run(const test::TestAppDir &dir, const QStringList &args);
@@ -101,6 +103,25 @@ void TestCliQuery::selectionOptions()
     QCOMPARE(refused->exitCode(), 1);
     QVERIFY(QString::fromUtf8(refused->readAllStandardError())
                 .contains(QStringLiteral("querycon.sql中的条件无效（数据库不能执行此条件）")));
+}
+
+// Whatever bytes a value holds, the TSV is well-formed UTF-8 and holds no
+// control character but its tabs and line ends.
+void TestCliQuery::valuesNeverSteerTheTerminal()
+{
+    test::TestAppDir dir(2);
+    dir.exec(QStringLiteral("update grjbxx00 set z_xm = cast(x'fffe20626164' as text), "
+                            "z_bz = 'x' || char(27) || '[2J' || char(8232) || char(127) where rowid = 1"));
+    dir.writeCondition({QStringLiteral("(z_bz like \"x%\")")});
+    std::unique_ptr<QProcess> p(run(dir, {}));
+    QCOMPARE(p->exitCode(), 0);
+    const QByteArray out = p->readAllStandardOutput();
+    QVERIFY(isValidUtf8(out));
+    QVERIFY(std::none_of(out.begin(), out.end(),
+                         [](char c) { return (c >= 0 && c < 0x20 && c != '\t' && c != '\n') || c == 0x7F; }));
+    const QStringList row = QString::fromUtf8(out).section(QLatin1Char('\n'), 1, 1).split(QLatin1Char('\t'));
+    QCOMPARE(row.at(1), QStringLiteral("\uFFFD\uFFFD bad"));
+    QVERIFY(row.contains(QStringLiteral("x\\x1b[2J\\u2028\\x7f")));
 }
 
 QTEST_GUILESS_MAIN(TestCliQuery)

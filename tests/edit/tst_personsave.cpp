@@ -13,6 +13,7 @@ class TestPersonSave : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void newRecordIsInsertedWhole();
     void duplicateNumberWritesNothing();
@@ -56,6 +57,8 @@ void TestPersonSave::initTestCase()
     QVERIFY(test::loadCodeTables(m_dir->db()));
     m_existing = m_dir->scalar(QStringLiteral("select z_zjhm from grjbxx00 order by z_zjhm limit 1")).toString();
 }
+
+void TestPersonSave::cleanupTestCase() { delete m_dir; }
 
 void TestPersonSave::init()
 {

@@ -206,6 +206,30 @@ void TestCodeUpgrade::refusedPackageChangesNothing_data()
                        QStringLiteral("insert into T_DM_GRJBXX00_JSFS values (null, '无', 'W', '', 1, 1)")}
         << false << QStringLiteral("T_DM_GRJBXX00_JSFS");
     QTest::newRow("no database") << QStringList{} << true << QStringLiteral("codes.psc");
+
+    // A package is read as data: stored tables only, a bounded number of
+    // rows, values their columns take.
+    QTest::newRow("view of endless rows")
+        << QStringList{"drop table T_DM_GRJBXX00_ZCCJ", "create view T_DM_GRJBXX00_ZCCJ as with recursive r(n) as "
+                                                        "(select 1 union all select n + 1 from r) select n as z_bm, "
+                                                        "'x' as z_mc, 'x' as z_pym, '' as z_sjbm, 1 as z_dj, "
+                                                        "1 as z_sfky from r"}
+        << false << "T_DM_GRJBXX00_ZCCJ: 代码包中没有这个数据表";
+    const QStringList untyped = {"create table t as select * from T_DM_GRJBXX00_DWXZ", "drop table T_DM_GRJBXX00_DWXZ",
+                                 "alter table t rename to T_DM_GRJBXX00_DWXZ"};
+    QTest::newRow("too many rows") << untyped
+                                          + QStringList{"insert into T_DM_GRJBXX00_DWXZ (z_bm) with recursive "
+                                                        "r(n) as (select 100 union all select n + 1 from r "
+                                                        "limit 200000) select n from r"}
+                                   << false << "T_DM_GRJBXX00_DWXZ: 代码超过200000行";
+    QTest::newRow("name past its bound")
+        << untyped + QStringList{"update T_DM_GRJBXX00_DWXZ set z_mc = printf('%.101c', '国') where z_bm = '2'"}
+        << false << "T_DM_GRJBXX00_DWXZ 编码 2: z_mc超过100个字符";
+    QTest::newRow("level as a word") << untyped + QStringList{"update T_DM_GRJBXX00_DWXZ set z_dj = '一'"} << false
+                                     << "T_DM_GRJBXX00_DWXZ 编码 1: z_dj不是整数";
+    QTest::newRow("generated column") << QStringList{"alter table T_DM_GRJBXX00_XB drop column z_sfky",
+                                                     "alter table T_DM_GRJBXX00_XB add column z_sfky integer as (1)"}
+                                      << false << "T_DM_GRJBXX00_XB: 含有计算字段z_sfky";
 }
 
 void TestCodeUpgrade::refusedPackageChangesNothing()

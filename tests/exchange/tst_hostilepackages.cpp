@@ -1,4 +1,5 @@
 #include "PackageFixture.h"
+#include "exchange/PackageSource.h"
 #include "support/TestAppDir.h"
 
 #include <QDir>
@@ -20,6 +21,10 @@ private Q_SLOTS:
     void refusedWithoutHarm_data();
     void refusedWithoutHarm();
     void databaseEntryIsTakenByItsBaseName();
+    void recordsWithValuesTheirColumnsRefuseAreListed_data();
+    void recordsWithValuesTheirColumnsRefuseAreListed();
+    void valueTooLargeToReadRefusesOnlyItsRecord_data();
+    void valueTooLargeToReadRefusesOnlyItsRecord();
 
 private:
     using Entries = QList<std::pair<QByteArray, QByteArray>>;
@@ -125,6 +130,20 @@ void TestHostilePackages::refusedWithoutHarm_data()
         "view.ps", {{"kvam.mdb",
                      packageDatabase({"ALTER TABLE grjbxx00 RENAME TO g", "CREATE VIEW grjbxx00 AS SELECT * FROM g"})}})
                                         << noTable << true;
+    // A table that computes its values could fill the disk from a few bytes.
+    QTest::newRow("generated photo") << writeZip(
+        "generated.ps", {{"kvam.mdb", packageDatabase({"ALTER TABLE grjbxx00 DROP COLUMN z_grzp",
+                                                       "ALTER TABLE grjbxx00 ADD COLUMN z_grzp BLOB "
+                                                       "AS (zeroblob(20000000))"})}})
+                                     << "中的个人基本信息表含有计算字段z_grzp" << true;
+    QTest::newRow("generated column named to steer a terminal")
+        << writeZip("escape.ps",
+                    {{"kvam.mdb", packageDatabase({"ALTER TABLE grjbxx00 ADD COLUMN \"z\x1b[2J\nx\" INTEGER AS (1)"})}})
+        << "中的个人基本信息表含有计算字段z\\x1b[2J\\nx" << true;
+    QTest::newRow("virtual table") << writeZip(
+        "virtual.ps", {{"kvam.mdb", packageDatabase({"DROP TABLE grjbxx00", "CREATE VIRTUAL TABLE grjbxx00 USING "
+                                                                            "fts5(z_xm, z_zjhm)"})}})
+                                   << noTable << true;
     QTest::newRow("missing column") << writeZip(
         "nocolumn.ps", {{"kvam.mdb", packageDatabase({"ALTER TABLE grjbxx00 DROP COLUMN z_bz"})}})
                                     << "中的个人基本信息表缺少字段z_bz" << true;
@@ -177,6 +196,106 @@ void TestHostilePackages::databaseEntryIsTakenByItsBaseName()
     QCOMPARE(outcome.added, 1);
     QVERIFY(QFileInfo::exists(dir.file("temp/kvam.mdb")));
     QVERIFY(!QFileInfo::exists(QFileInfo(dir.path()).dir().filePath("kvam.mdb")));
+}
+
+void TestHostilePackages::recordsWithValuesTheirColumnsRefuseAreListed_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value"); // SQL
+    QTest::addColumn<QString>("entry");
+
+    QTest::newRow("word as a level") << "z_sbdj"
+                                     << "'abc'"
+                                     << "1-甲：z_sbdj不是整数";
+    QTest::newRow("caption as a sex") << "z_xb"
+                                      << "'男'"
+                                      << "1-甲：z_xb不是整数";
+    QTest::newRow("fraction as a kind of unit") << "z_dwxz"
+                                                << "3.75"
+                                                << "1-甲：z_dwxz不是整数";
+    QTest::newRow("number as a birth date") << "z_csrq"
+                                            << "12345"
+                                            << "1-甲：z_csrq不是yyyy-MM-dd格式的有效日期";
+    QTest::newRow("name of 20,000 characters") << "z_xm"
+                                               << "printf('%.20000c', '长')"
+                                               << "1-" + QString(98, u'长') + "…：z_xm超过8个字符";
+    QTest::newRow("memo of 5 MB") << "z_bz"
+                                  << "printf('%.5000000c', 'x')"
+                                  << "1-甲：z_bz超过65535个字符";
+    QTest::newRow("text as a photo") << "z_grzp"
+                                     << "'jpeg'"
+                                     << "1-甲：z_grzp不是照片数据";
+    QTest::newRow("name of bytes that are no UTF-8") << "z_xm"
+                                                     << "CAST(x'fffe20626164' AS TEXT)"
+                                                     << "1-\uFFFD\uFFFD bad：z_xm不是有效的UTF-8文本";
+    QTest::newRow("name with a line of its own") << "z_xm"
+                                                 << "'甲' || char(13, 10) || '共新增人员999名.'"
+                                                 << "1-甲\\r\\n共新增人员999名.：z_xm超过8个字符";
+}
+
+// The record is listed with the column and the reason; the package's other
+// records are merged and the database takes nothing of the refused one.
+void TestHostilePackages::recordsWithValuesTheirColumnsRefuseAreListed()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(QString, entry);
+
+    test::TestAppDir dir(5);
+    const QString before = test::contentOf(dir.db());
+    const QString file = m_packages.filePath("values.db");
+    QVERIFY(test::makePackageDatabase(
+        file, {{"1", "甲"}, {"2", "乙"}}, test::withoutKey(),
+        {QStringLiteral("UPDATE grjbxx00 SET %1 = %2 WHERE z_zjhm = '1'").arg(column, value)}));
+    const QString package = m_packages.filePath("values.ps");
+    QVERIFY(writePackage(package, file));
+
+    const ImportOutcome outcome = test::runImport(package);
+    QVERIFY(outcome.ok);
+    QCOMPARE(outcome.failed, 1);
+    QCOMPARE(outcome.added, 1);
+    QCOMPARE(test::logOf(outcome).mid(4),
+             (QStringList{"未能正确导入人员1名.", "共新增人员1名.", "未导入人员信息如下：",
+                          QString(entry).replace(u'\uFFFD', u'?'), "新增人员信息如下：", "2-乙"}));
+    QVERIFY(test::valuesOf(dir.db(), "1", "z_xm").isEmpty());
+    dir.exec("DELETE FROM grjbxx00 WHERE z_zjhm = '2'");
+    QCOMPARE(test::contentOf(dir.db()), before);
+}
+
+void TestHostilePackages::valueTooLargeToReadRefusesOnlyItsRecord_data()
+{
+    QTest::addColumn<QString>("value"); // SQL
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("photo") << "z_grzp = zeroblob(40000000)"
+                           << "z_grzp超过8MB";
+    QTest::newRow("memo") << "z_bz = printf('%.40000000c', 'x')"
+                          << "z_bz超过65535个字符";
+}
+
+// A value past what SQLite hands out is never read whole: its record is
+// refused by the column, and the walk goes on after it.
+void TestHostilePackages::valueTooLargeToReadRefusesOnlyItsRecord()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, problem);
+
+    const QString file = m_packages.filePath("large.db");
+    QVERIFY(test::makePackageDatabase(file, {{"1", "甲"}, {"2", "乙"}, {"3", "丙", 0}, {"4", "丁"}}, test::withoutKey(),
+                                      {"UPDATE grjbxx00 SET " + value + " WHERE z_zjhm = '2'"}));
+    for (const bool allRecords : {true, false}) {
+        PackageSource source;
+        QCOMPARE(source.open(file, allRecords), PackageSource::Failure::None);
+        QStringList walked;
+        while (source.next())
+            walked << source.entry() + ":" + source.problem();
+        QVERIFY(!source.failed());
+        QStringList expected{"1-甲:", "2-乙:" + problem, "3-丙:", "4-丁:"};
+        if (!allRecords)
+            expected.removeAt(2);
+        QCOMPARE(walked, expected);
+    }
+    QFile::remove(file);
 }
 
 QTEST_GUILESS_MAIN(TestHostilePackages)

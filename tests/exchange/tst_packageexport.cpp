@@ -179,6 +179,8 @@ void TestPackageExport::failedExportWritesNoPackage_data()
                                       << refused("有分号“;”，只能有一个条件");
     QTest::newRow("onto the database") << QStringList{" 1=1 "} << "data/kvam.mdb"
                                        << "导出个人信息时出错";
+    QTest::newRow("into a missing folder") << QStringList{" 1=1 "} << "missing/out.ps"
+                                           << "导出个人信息时出错";
 }
 
 void TestPackageExport::failedExportWritesNoPackage()
@@ -191,7 +193,7 @@ void TestPackageExport::failedExportWritesNoPackage()
     dir.writeCondition(condition);
     const QString before = test::contentOf(dir.db());
     const QString file = target.startsWith("data/") ? dir.file(target) : m_out.filePath(target);
-    if (!target.startsWith("data/")) {
+    if (!target.startsWith("data/") && !target.startsWith("missing/")) {
         QFile old(file);
         QVERIFY(old.open(QIODevice::WriteOnly) && old.write("older package") > 0);
     }
@@ -204,8 +206,12 @@ void TestPackageExport::failedExportWritesNoPackage()
     QVERIFY(!outcome.ok);
     QCOMPARE(outcome.message, message);
     QFile after(file);
-    QVERIFY(after.open(QIODevice::ReadOnly));
-    QCOMPARE(after.readAll(), targetBefore);
+    QCOMPARE(after.open(QIODevice::ReadOnly), !targetBefore.isEmpty());
+    QCOMPARE(after.isOpen() ? after.readAll() : QByteArray(), targetBefore);
+    // No copy of the database stays behind to fill the disk, and nothing
+    // half-written beside the target.
+    QCOMPARE(QDir(dir.file("temp")).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    QCOMPARE(QDir(m_out.path()).entryList({".*.part*"}, QDir::Files | QDir::Hidden), QStringList{});
     QCOMPARE(test::contentOf(dir.db()), before);
     QCOMPARE(dir.scalar("select count(*) from T_DM_GRJBXX00_XB"), QVariant(2));
 }

@@ -112,14 +112,16 @@ void TestPackageImport::newRecordTakesFlagsFromSource()
 void TestPackageImport::valuesTravelUnchanged()
 {
     test::TestAppDir dir;
-    const QStringList alter{"UPDATE grjbxx00 SET z_grzp = X'00FF0D0A00', z_xb = 2, z_jsjcj = 3.5, z_dh1 = '0931'"};
+    const QStringList alter{"UPDATE grjbxx00 SET z_grzp = X'00FF0D0A00', z_zjzp = X'', z_xb = 2, z_dh1 = '0931', "
+                            "z_mz = -2147483648, z_dwxz = 2147483647, z_zkbz = -1, z_first_bysj = ''"};
     QVERIFY(test::makePackageDatabase(package("p.db"), {{"1", "甲"}}, {}, alter));
     QVERIFY(writePackage(package("p.ps"), package("p.db")));
     QVERIFY(test::runImport(package("p.ps")).ok);
-    const QString values = "typeof(z_grzp), hex(z_grzp), typeof(z_xb), z_xb, typeof(z_jsjcj), z_jsjcj, z_dh1, "
-                           "typeof(z_zjzp)";
+    const QString values = "typeof(z_grzp), hex(z_grzp), typeof(z_zjzp), length(z_zjzp), typeof(z_xb), z_xb, z_dh1, "
+                           "z_mz, z_dwxz, z_zkbz, typeof(z_first_bysj), typeof(z_last_bysj)";
     QCOMPARE(test::valuesOf(dir.db(), "1", values),
-             (QStringList{"blob", "00FF0D0A00", "integer", "2", "real", "3.5", "0931", "null"}));
+             (QStringList{"blob", "00FF0D0A00", "blob", "0", "integer", "2", "0931", "-2147483648", "2147483647", "-1",
+                          "text", "null"}));
 }
 
 void TestPackageImport::onlyPassedRecordsUnlessAllAsked_data()
@@ -175,8 +177,8 @@ void TestPackageImport::numbersMatchExactlyAndEmptyOnesAreRefused()
     QCOMPARE(test::valuesOf(dir.db(), "1101011980", "z_xm"), QStringList{"短号"});
     QCOMPARE(dir.scalar("select count(*) from grjbxx00").toInt(), 2);
     QCOMPARE(test::logOf(outcome).mid(4),
-             (QStringList{"未能正确导入人员3名.", "共新增人员1名.", "未导入人员信息如下：", "-空号", "-无号", "  -空格",
-                          "新增人员信息如下：", "1101011980-短号"}));
+             (QStringList{"未能正确导入人员3名.", "共新增人员1名.", "未导入人员信息如下：", "-空号：z_zjhm为空",
+                          "-无号：z_zjhm为空", "  -空格：z_zjhm为空", "新增人员信息如下：", "1101011980-短号"}));
 }
 
 void TestPackageImport::numbersMatchInTheirStoredForm()
@@ -230,7 +232,7 @@ void TestPackageImport::recordThatCannotBeStoredCountsOnlyAsNotImported()
     QCOMPARE(test::valuesOf(dir.db(), "1", "z_bz"), QStringList{"原"});
     QCOMPARE(test::valuesOf(dir.db(), "2", "z_bz"), QStringList{"好"});
     QCOMPARE(test::logOf(outcome).mid(4), (QStringList{"未能正确导入人员1名.", "共更新人员1名.", "未导入人员信息如下：",
-                                                       "1-甲", "更新人员信息如下：", "2-乙"}));
+                                                       "1-甲：refused", "更新人员信息如下：", "2-乙"}));
 }
 
 void TestPackageImport::packageWithoutAdmittedRecordsLogsConnectionsOnly()

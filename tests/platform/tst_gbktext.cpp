@@ -13,6 +13,8 @@ private Q_SLOTS:
     void readsEveryLineEnd();
     void countsGbkBytes();
     void appendsAndCreates();
+    void longTextsConvertWhole_data();
+    void longTextsConvertWhole();
 };
 
 static QByteArray readAll(const QString &path)
@@ -64,6 +66,33 @@ void TestGbkText::appendsAndCreates()
     QVERIFY(appendGbkText(path, QStringLiteral("二\r\n")));
     QCOMPARE(readAll(path), toGbk(QStringLiteral("一\r\n二\r\n")));
     QVERIFY(!appendGbkText(dir.filePath(QStringLiteral("no/such/dir/x.log")), QStringLiteral("x")));
+}
+
+void TestGbkText::longTextsConvertWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("gbk");
+
+    // Conversion goes a window of bytes at a time: characters that straddle
+    // a window's end, and characters GBK lacks, whole texts of them.
+    QTest::newRow("Chinese across windows") << "a" + QString(300, u'张') << "a" + QByteArray("\xD5\xC5").repeated(300);
+    QTest::newRow("no character GBK has")
+        << QString::fromUtf8("\xf0\x9f\x98\x80").repeated(100000) << QByteArray(100000, '?');
+    QTest::newRow("letters GBK lacks") << QString(1000, QChar(0x0E01)) << QByteArray(1000, '?');
+    QTest::newRow("mixed") << QString::fromUtf8("\xf0\x9f\x98\x80张").repeated(1000)
+                           << QByteArray("?\xD5\xC5").repeated(1000);
+}
+
+void TestGbkText::longTextsConvertWhole()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, gbk);
+    QCOMPARE(toGbk(text), gbk);
+    QCOMPARE(fromGbk(gbk), QString(text)
+                               .replace(QString::fromUtf8("\xf0\x9f\x98\x80"), QStringLiteral("?"))
+                               .replace(QChar(0x0E01), QLatin1Char('?')));
+    // A double-byte character cut at the end of the bytes.
+    QCOMPARE(fromGbk(gbk + "\xD5"), fromGbk(gbk) + QChar(0xFFFD));
 }
 
 QTEST_GUILESS_MAIN(TestGbkText)

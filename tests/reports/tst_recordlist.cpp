@@ -382,11 +382,12 @@ void TestRecordList::failingCellNamesRecordAndHeading()
     const QString text = QStringLiteral("证件号码为:2\n姓名为:乙\n在\"备注\"处存在错误。\n") + failureEnd;
     QCOMPARE(ui.texts(), QStringList{text});
     QCOMPARE(ui.last().icon, MsgIcon::Error);
+    // In error.log the lines of a message are parted by a lone CR.
     QVERIFY(fromGbk([&] {
                 QFile log(AppDir + "/error.log");
                 return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
             }())
-                .startsWith(text));
+                .startsWith(QString(text).replace('\n', '\r')));
     QVERIFY(progress.closed());
     QCOMPARE(progress.shown(), QList<int>{33});
     // What was written before is still shown.

@@ -92,6 +92,7 @@ private Q_SLOTS:
     void secondSheetAndWhatAChartNeeds();
     void failedSaveLeavesNothing();
     void makeVisibleWritesUnderTempAndOpens();
+    void anyBytesOfTextGiveAReadableSheet();
 
 private:
     QTemporaryDir m_dir;
@@ -346,6 +347,34 @@ void TestXlsxWorkbook::makeVisibleWritesUnderTempAndOpens()
     for (const QString &path : opened) {
         QVERIFY2(path.startsWith(app.file("temp/")) && path.endsWith(".xlsx"), qPrintable(path));
         QVERIFY(zipEntries(path).contains("xl/worksheets/sheet1.xml"));
+    }
+}
+
+// A database value may hold any bytes (a package stored them); the sheet
+// holds well-formed text whatever they are.
+void TestXlsxWorkbook::anyBytesOfTextGiveAReadableSheet()
+{
+    const QString file = m_dir.filePath(QStringLiteral("bytes.xlsx"));
+    XlsxWorkbook book(sheetName, XlsxWorkbook::Mode::ConstantMemory);
+    QVERIFY(book.setText(1, 1, "\xff\xfe bad"));
+    QVERIFY(book.setText(1, 2, "\xe7\x94\xb2\xe7\x94")); // 甲 and half of the next character
+    QVERIFY(book.setText(1, 3, "ok \xe4\xb9\x99"));
+    QVERIFY2(book.saveAs(file), qPrintable(book.errorString()));
+
+    const QHash<QString, StoredCell> cells = readCells(file);
+    QCOMPARE(cells["A1"].value, QStringLiteral("\uFFFD\uFFFD bad"));
+    QCOMPARE(cells["B1"].value, QStringLiteral("甲\uFFFD\uFFFD"));
+    QCOMPARE(cells["C1"].value, QStringLiteral("ok 乙"));
+    if (hasPythonModule("openpyxl")) {
+        const QJsonArray read = runPythonJson(QStringLiteral(R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(json.dumps([c.value for c in ws[1]]))
+)"),
+                                              {file})
+                                    .array();
+        QCOMPARE(read.size(), 3);
+        QCOMPARE(read[0].toString(), QStringLiteral("\uFFFD\uFFFD bad"));
     }
 }
 

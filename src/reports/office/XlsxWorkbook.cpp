@@ -1,5 +1,6 @@
 #include "reports/office/XlsxWorkbook.h"
 
+#include "platform/VisibleText.h"
 #include "reports/office/OfficeOutput.h"
 
 #include <QFile>
@@ -187,6 +188,15 @@ const char *XlsxWorkbook::utf8(const QVariant &value)
     return m_text.constData();
 }
 
+const char *XlsxWorkbook::wellFormed(const char *utf8)
+{
+    const QByteArrayView bytes(utf8);
+    if (isValidUtf8(bytes))
+        return utf8;
+    m_text = validUtf8(bytes);
+    return m_text.constData();
+}
+
 lxw_format *XlsxWorkbook::cellFormat(int row, int column, int *numberFormat)
 {
     *numberFormat = takePendingFormat(key(row, column));
@@ -206,7 +216,7 @@ bool XlsxWorkbook::setText(int row, int column, const char *utf8)
     const lxw_col_t c = lxw_col_t(column - 1);
     lxw_error error = LXW_NO_ERROR;
     if (utf8)
-        error = worksheet_write_string(m_sheet, r, c, utf8, format);
+        error = worksheet_write_string(m_sheet, r, c, wellFormed(utf8), format);
     else if (format)
         error = worksheet_write_blank(m_sheet, r, c, format);
     if (error)

@@ -101,6 +101,9 @@ private:
     int takePendingFormat(quint64 cell);
     lxw_format *formatOf(int numberFormat, bool centred);
     const char *utf8(const QVariant &value);
+    // utf8 itself when it is well-formed, else a copy with U+FFFD for each
+    // ill-formed byte: a database value may hold any bytes, a sheet may not.
+    const char *wellFormed(const char *utf8);
     bool close();
     static quint64 key(int row, int column) { return (quint64(row) << 32) | quint32(column); }
 
