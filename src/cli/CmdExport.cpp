@@ -1,3 +1,4 @@
+#include "app/untGlobal.h"
 #include "cli/CliCommand.h"
 #include "cli/SelectionOption.h"
 #include "exchange/PackageRuns.h"
@@ -24,6 +25,8 @@ int exportCommand(Arguments &args)
     if (!selection)
         return Failed;
     const ExportOutcome outcome = runExport(QFileInfo(rest.first()).absoluteFilePath(), whole, *selection);
+    if (!outcome.ok)
+        LogError(outcome.message, outcome.errorText);
     show(exportClosingMessage(outcome));
     return outcome.ok ? Done : Failed;
 }

@@ -62,6 +62,8 @@ int importCommand(Arguments &args)
                 break;
             done += importPackages({QFileInfo(package).absoluteFilePath()});
             const ImportedPackage &last = done.last();
+            if (!last.outcome.ok)
+                LogError(last.outcome.message, last.outcome.errorText);
             const QString name = visibleText(QFileInfo(last.file).fileName());
             for (const QString &line : last.outcome.summary)
                 out(name + QStringLiteral(": ") + line + QLatin1Char('\n'));

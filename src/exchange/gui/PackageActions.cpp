@@ -56,6 +56,8 @@ void acExportExecute(const DataModuleStep &closeAllDataSet, const DataModuleStep
         return;
     closeAllDataSet();
     const ExportOutcome outcome = runExport(file, ExportAll, CurrentSelection::fromFile(QueryConFile));
+    if (!outcome.ok)
+        LogError(outcome.message, outcome.errorText);
     setUpAgain();
     show(withCount(exportClosingMessage(outcome), outcome));
 }
@@ -77,6 +79,10 @@ void acImportExecute(QWidget *parent, const DataModuleStep &closeAllDataSet, con
     }
     closeAllDataSet();
     const QList<ImportedPackage> packages = importPackages(files);
+    for (const ImportedPackage &package : packages) {
+        if (!package.outcome.ok)
+            LogError(package.outcome.message, package.outcome.errorText);
+    }
     setUpAgain();
     show(withCounts(importClosingMessage(packages), packages));
 }
