@@ -316,7 +316,7 @@ void TestRecordList::printsOnePageAcrossWithHeadingsAndFilter()
     QVERIFY(loadDisplayNames(dir));
     if (cancelAt) {
         progress.cancelBeforeUpdate(cancelAt);
-        ui.queueAnswer(MsgAnswer::Ok);
+        progress.questions().queueAnswer(MsgAnswer::Ok);
     }
     QVERIFY(addApplicant(dir, "110101199001011234", "欧阳建国", {{"z_bz", QString(80, u'长')}}));
     QVERIFY(addApplicant(dir, "110101199001011235", "张三"));
