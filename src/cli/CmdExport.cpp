@@ -27,7 +27,8 @@ int exportCommand(Arguments &args)
     const ExportOutcome outcome = runExport(QFileInfo(rest.first()).absoluteFilePath(), whole, *selection);
     if (!outcome.ok)
         LogError(outcome.message, outcome.errorText);
-    show(exportClosingMessage(outcome));
+    const ClosingMessage closing = exportClosingMessage(outcome);
+    showMessage(closing.text, closing.caption, closing.icon);
     return outcome.ok ? Done : Failed;
 }
 

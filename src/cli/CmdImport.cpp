@@ -72,7 +72,8 @@ int importCommand(Arguments &args)
         }
     }
     const int notStarted = static_cast<int>(packages.size() - done.size());
-    show(importClosingMessage(done, notStarted));
+    const ClosingMessage closing = importClosingMessage(done, notStarted);
+    showMessage(closing.text, closing.caption, closing.icon);
     bool ok = notStarted == 0;
     for (const ImportedPackage &p : done)
         ok = ok && p.outcome.ok && !p.outcome.stopped;

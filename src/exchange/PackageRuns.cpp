@@ -62,6 +62,4 @@ ClosingMessage exportClosingMessage(const ExportOutcome &outcome)
             QStringLiteral("错误"), MsgIcon::Error};
 }
 
-void show(const ClosingMessage &message) { showMessage(message.text, message.caption, message.icon); }
-
 } // namespace kvam

@@ -29,6 +29,4 @@ struct ClosingMessage {
 ClosingMessage importClosingMessage(const QList<ImportedPackage> &packages, int notStarted = 0);
 ClosingMessage exportClosingMessage(const ExportOutcome &outcome);
 
-void show(const ClosingMessage &message);
-
 } // namespace kvam

@@ -59,7 +59,8 @@ void acExportExecute(const DataModuleStep &closeAllDataSet, const DataModuleStep
     if (!outcome.ok)
         LogError(outcome.message, outcome.errorText);
     setUpAgain();
-    show(withCount(exportClosingMessage(outcome), outcome));
+    const ClosingMessage closing = withCount(exportClosingMessage(outcome), outcome);
+    showMessage(closing.text, closing.caption, closing.icon);
 }
 
 void acImportExecute(QWidget *parent, const DataModuleStep &closeAllDataSet, const DataModuleStep &setUpAgain)
@@ -84,7 +85,8 @@ void acImportExecute(QWidget *parent, const DataModuleStep &closeAllDataSet, con
             LogError(package.outcome.message, package.outcome.errorText);
     }
     setUpAgain();
-    show(withCounts(importClosingMessage(packages), packages));
+    const ClosingMessage closing = withCounts(importClosingMessage(packages), packages);
+    showMessage(closing.text, closing.caption, closing.icon);
 }
 
 } // namespace kvam
