@@ -318,7 +318,14 @@ void TestPackageImport::failedPackageIsReportedAndTheNextGoesOn()
     bad.close();
     QVERIFY(test::makePackage(package("good.ps"), {{"1", "甲"}, {"  ", "空格"}}, test::withoutKey()));
 
-    const QList<ImportedPackage> done = importPackages({package("bad.ps"), package("good.ps")});
+    // The caller hears of each package as it ends, before the next starts.
+    QStringList heard;
+    const QList<ImportedPackage> done =
+        importPackages({package("bad.ps"), package("good.ps")}, [&](const ImportedPackage &p) {
+            heard << QFileInfo(p.file).fileName() + QLatin1Char(' ')
+                         + dir.scalar("select count(*) from grjbxx00").toString();
+        });
+    QCOMPARE(heard, (QStringList{"bad.ps 0", "good.ps 1"}));
     QCOMPARE(done.size(), 2);
     QVERIFY(!done.at(0).outcome.ok);
     QVERIFY(done.at(1).outcome.ok);

@@ -79,11 +79,10 @@ void acImportExecute(QWidget *parent, const DataModuleStep &closeAllDataSet, con
         return;
     }
     closeAllDataSet();
-    const QList<ImportedPackage> packages = importPackages(files);
-    for (const ImportedPackage &package : packages) {
+    const QList<ImportedPackage> packages = importPackages(files, [](const ImportedPackage &package) {
         if (!package.outcome.ok)
             LogError(package.outcome.message, package.outcome.errorText);
-    }
+    });
     setUpAgain();
     const ClosingMessage closing = withCounts(importClosingMessage(packages), packages);
     showMessage(closing.text, closing.caption, closing.icon);
