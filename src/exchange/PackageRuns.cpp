@@ -8,7 +8,8 @@
 
 namespace kvam {
 
-QList<ImportedPackage> importPackages(const QStringList &files)
+QList<ImportedPackage> importPackages(const QStringList &files,
+                                      const std::function<void(const ImportedPackage &)> &afterEach)
 {
     QList<ImportedPackage> done;
     for (const QString &file : files) {
@@ -16,6 +17,8 @@ QList<ImportedPackage> importPackages(const QStringList &files)
         ContinueFlag = 1;
         taskRunner().run([&](TaskReporter &reporter) { return new TImportThread(file, reporter, package.outcome); });
         done << package;
+        if (afterEach)
+            afterEach(package);
     }
     return done;
 }
@@ -61,7 +64,5 @@ ClosingMessage exportClosingMessage(const ExportOutcome &outcome)
     return {QStringLiteral("数据未能导出：") + outcome.message + QStringLiteral("，没有生成导出文件"),
             QStringLiteral("错误"), MsgIcon::Error};
 }
-
-void show(const ClosingMessage &message) { showMessage(message.text, message.caption, message.icon); }
 
 } // namespace kvam

@@ -6,6 +6,8 @@
 
 #include <QList>
 
+#include <functional>
+
 namespace kvam {
 
 struct ImportedPackage {
@@ -15,8 +17,11 @@ struct ImportedPackage {
 
 // Imports the packages one after another, in the order given, each by its
 // own TImportThread through the installed task runner; ContinueFlag is 1 as
-// each starts, so a stop ends only its own package.
-QList<ImportedPackage> importPackages(const QStringList &files);
+// each starts, so a stop ends only its own package. afterEach is called as
+// each package ends, before the next starts: the caller reports its failure
+// there, so the clerk learns of it as the package ends.
+QList<ImportedPackage> importPackages(const QStringList &files,
+                                      const std::function<void(const ImportedPackage &)> &afterEach = {});
 
 // The message that ends a run: the system's success text only when every
 // step succeeded, otherwise one message that names what did not.
@@ -28,7 +33,5 @@ struct ClosingMessage {
 // notStarted: packages left out because the user stopped the run.
 ClosingMessage importClosingMessage(const QList<ImportedPackage> &packages, int notStarted = 0);
 ClosingMessage exportClosingMessage(const ExportOutcome &outcome);
-
-void show(const ClosingMessage &message);
 
 } // namespace kvam

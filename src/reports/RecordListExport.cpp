@@ -165,17 +165,15 @@ DecodedSelect recordListSelect(const QStringList &conditionLines)
     return reportSelect(outputColumns, where, conditionLines, orderBy);
 }
 
-ReportEnd exportRecordList(const QString &conditionFile, const QString &savePath)
+ReportOutcome exportRecordList(const QString &conditionFile, const QString &savePath)
 {
     return exportRecordList(CurrentSelection::fromFile(conditionFile), savePath);
 }
 
-ReportEnd exportRecordList(CurrentSelection selection, const QString &savePath, Decoding decoding)
+ReportOutcome exportRecordList(CurrentSelection selection, const QString &savePath, Decoding decoding)
 {
-    if (!selection.verify()) {
-        LogError(selection.message(), selection.detail());
-        return ReportEnd::Failed;
-    }
+    if (!selection.verify())
+        return {ReportEnd::Failed, {{selection.message(), selection.detail()}}};
     XlsxWorkbook book(sheetName, XlsxWorkbook::Mode::ConstantMemory);
     QString failureText;
     QString error;
@@ -186,17 +184,16 @@ ReportEnd exportRecordList(CurrentSelection selection, const QString &savePath, 
         error = book.errorString();
     ShowProgress(-1, QString());
     if (end == ReportEnd::Failed) {
-        LogError(failureText + QLatin1Char('\n') + failureEnd, error);
         // The rows written so far are still shown; a file asked for by name
         // is not written half.
         if (book.isOpen() && savePath.isEmpty())
             book.makeVisible();
-        return end;
+        return {end, {{failureText + QLatin1Char('\n') + failureEnd, error}}};
     }
     end = deliverReport(book, end, savePath, &error);
     if (end == ReportEnd::Failed)
-        LogError(QLatin1Char('\n') + failureEnd, error);
-    return end;
+        return {end, {{QLatin1Char('\n') + failureEnd, error}}};
+    return {end, {}};
 }
 
 } // namespace kvam

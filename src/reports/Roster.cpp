@@ -182,22 +182,18 @@ DecodedSelect rosterSelect(const QStringList &conditionLines)
     return reportSelect(outputColumns, where, conditionLines, orderBy);
 }
 
-ReportEnd buildRoster(const QString &conditionFile, const QString &savePath)
+ReportOutcome buildRoster(const QString &conditionFile, const QString &savePath)
 {
     return buildRoster(CurrentSelection::fromFile(conditionFile), savePath);
 }
 
-ReportEnd buildRoster(CurrentSelection selection, const QString &savePath, Decoding decoding)
+ReportOutcome buildRoster(CurrentSelection selection, const QString &savePath, Decoding decoding)
 {
-    if (!selection.verify()) {
-        LogError(selection.message(), selection.detail());
-        return ReportEnd::Failed;
-    }
+    if (!selection.verify())
+        return {ReportEnd::Failed, {{selection.message(), selection.detail()}}};
     ReportQuery query(connectionName);
-    if (!query.open(rosterSelect(selection.expressionLines()), decoding)) {
-        LogError(QStringLiteral("无法获得数据"), query.error());
-        return ReportEnd::Failed;
-    }
+    if (!query.open(rosterSelect(selection.expressionLines()), decoding))
+        return {ReportEnd::Failed, {{QStringLiteral("无法获得数据"), query.error()}}};
     QString error;
     DocxDocument doc;
     setUpPage(doc);
@@ -213,8 +209,8 @@ ReportEnd buildRoster(CurrentSelection selection, const QString &savePath, Decod
     }
     end = deliverReport(doc, end, savePath, &error);
     if (end == ReportEnd::Failed)
-        LogError(QStringLiteral("无法生成人员情况登记表，请重启计算机后重试!"), error);
-    return end;
+        return {end, {{QStringLiteral("无法生成人员情况登记表，请重启计算机后重试!"), error}}};
+    return {end, {}};
 }
 
 } // namespace kvam

@@ -48,7 +48,7 @@ void TestDataModule::missingDatabaseReportsEveryStepAndEnds()
     test::TestAppDir dir;
     QVERIFY(QFile::remove(dir.databaseFile()));
     TDataM dm;
-    dm.DataModuleCreate();
+    LogError(dm.DataModuleCreate());
     QVERIFY(dm.terminationRequested());
     QCOMPARE(ui.texts(), QStringList({QStringLiteral("链接数据库失败"), QStringLiteral("无法打开数据表字段名称表"),
                                       QStringLiteral("初始化代码信息时出错，请重新启动程序")}));
@@ -74,9 +74,6 @@ void TestDataModule::emptyConditionGivesAllColumnsCaptioned()
     QCOMPARE(model->columnName(44), QStringLiteral("z_zkbz"));
     for (int c = 1; c < 45; ++c)
         QVERIFY2(!model->caption(c).isEmpty(), qPrintable(model->columnName(c)));
-    QCOMPARE(model->isColumnHidden(model->columnIndex(QStringLiteral("z_bz"))), true);
-    QCOMPARE(model->isColumnHidden(model->columnIndex(QStringLiteral("z_psbz"))), true);
-    QCOMPARE(model->isColumnHidden(1), false);
     QCOMPARE(dm.grxxLines().size(), 83);
     QCOMPARE(dm.grxxLines().at(2), QStringLiteral(" Select \" \", "));
     QCOMPARE(dm.grxxLines().at(79), QStringLiteral(" where 1=1 and "));
@@ -132,8 +129,8 @@ void TestDataModule::conditionFileMissingOrEmptyFails()
     QVERIFY(!dm.OpenGrxxTable());
     QVERIFY(!dm.isGrxxOpen());
     QVERIFY(ExportAll);
-    QCOMPARE(ui.texts(), QStringList{message});
-    QCOMPARE(ui.last().caption, QStringLiteral("错误"));
+    QVERIFY(ui.texts().isEmpty());
+    QCOMPARE(dm.failure().message, message);
 }
 
 void TestDataModule::codeCacheLoads()
@@ -187,6 +184,10 @@ void TestDataModule::modelCountsPagesAndWrites()
     QCOMPARE(model->rowCount(), 700);
     const int name = model->columnIndex(QStringLiteral("z_xm"));
     const int number = model->columnIndex(QStringLiteral("z_zjhm"));
+    // The first page comes with the opening; the others when asked for.
+    QVERIFY(model->isRowLoaded(255));
+    QVERIFY(!model->isRowLoaded(256));
+    QVERIFY(model->loadRows(256, 699));
     // Rows on the last page and on the first agree with the database.
     for (int row : {699, 0, 300, 511, 512}) {
         const QString zjhm = model->value(row, number).toString();

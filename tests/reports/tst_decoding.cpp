@@ -195,16 +195,16 @@ void TestDecoding::outputsEqualTheStatements()
 
     const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
     const QString list = m_out.filePath(tag + "-list.xlsx"), listByStatement = m_out.filePath(tag + "-list-s.xlsx");
-    QCOMPARE(exportRecordList(selection, list), ReportEnd::Finished);
-    QCOMPARE(exportRecordList(selection, listByStatement, Decoding::ByStatement), ReportEnd::Finished);
+    QCOMPARE(exportRecordList(selection, list).end, ReportEnd::Finished);
+    QCOMPARE(exportRecordList(selection, listByStatement, Decoding::ByStatement).end, ReportEnd::Finished);
     const QByteArray sheet = zipEntry(list, "xl/worksheets/sheet1.xml");
     QVERIFY(sheet.contains("<row r=\"2\"") == !rows.isEmpty());
     QCOMPARE(sheet, zipEntry(listByStatement, "xl/worksheets/sheet1.xml"));
     QCOMPARE(zipEntry(list, "xl/sharedStrings.xml"), zipEntry(listByStatement, "xl/sharedStrings.xml"));
 
     const QString roster = m_out.filePath(tag + "-roster.docx"), rosterByStatement = m_out.filePath(tag + "-r-s.docx");
-    QCOMPARE(buildRoster(selection, roster), ReportEnd::Finished);
-    QCOMPARE(buildRoster(selection, rosterByStatement, Decoding::ByStatement), ReportEnd::Finished);
+    QCOMPARE(buildRoster(selection, roster).end, ReportEnd::Finished);
+    QCOMPARE(buildRoster(selection, rosterByStatement, Decoding::ByStatement).end, ReportEnd::Finished);
     QCOMPARE(zipEntry(roster, "word/document.xml"), zipEntry(rosterByStatement, "word/document.xml"));
     QVERIFY(ui.messages().isEmpty());
 }
