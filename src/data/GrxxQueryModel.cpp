@@ -1,5 +1,7 @@
 #include "data/GrxxQueryModel.h"
 
+#include "history/ChangeSource.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -208,14 +210,22 @@ bool GrxxQueryModel::setFlags(int row, const QVariant &shbz, const QVariant &psb
         return v.isNull() || v.toString().isEmpty() ? QVariant(QMetaType(QMetaType::Int)) : v;
     };
     QSqlQuery update(m_db);
-    update.prepare(QStringLiteral("UPDATE grjbxx00 SET z_shbz = ?, z_psbz = ?, z_zkbz = ? WHERE z_zjhm = ?"));
-    update.addBindValue(flag(shbz));
-    update.addBindValue(flag(psbz));
-    update.addBindValue(flag(zkbz));
-    update.addBindValue(zjhm(row));
-    if (!update.exec()) {
+    QString why;
+    const bool begun = update.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    bool ok = begun && history::setChangeSource(m_db, QString::fromUtf8(history::ReviewFlagsSource), &why);
+    if (ok) {
+        update.prepare(QStringLiteral("UPDATE grjbxx00 SET z_shbz = ?, z_psbz = ?, z_zkbz = ? WHERE z_zjhm = ?"));
+        update.addBindValue(flag(shbz));
+        update.addBindValue(flag(psbz));
+        update.addBindValue(flag(zkbz));
+        update.addBindValue(zjhm(row));
+        ok = update.exec() && history::clearChangeSource(m_db, &why) && update.exec(QStringLiteral("COMMIT"));
+    }
+    if (!ok) {
         if (error)
-            *error = update.lastError().text();
+            *error = why.isEmpty() ? update.lastError().text() : why;
+        if (begun)
+            QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
         return false;
     }
     const int number = row / PageSize;
@@ -248,6 +258,13 @@ bool GrxxQueryModel::deleteRows(const QList<int> &rows, QString *error)
     QSqlQuery begin(m_db);
     if (!begin.exec(QStringLiteral("BEGIN")))
         return fail(begin);
+    QString why;
+    if (!history::setChangeSource(m_db, QString::fromUtf8(history::DeletionSource), &why)) {
+        fail(begin);
+        if (error)
+            *error = why;
+        return false;
+    }
     QSqlQuery remove(m_db);
     remove.prepare(QStringLiteral("DELETE FROM grjbxx00 WHERE z_zjhm = ?"));
     for (int row : sorted) {
@@ -256,6 +273,12 @@ bool GrxxQueryModel::deleteRows(const QList<int> &rows, QString *error)
             return fail(remove);
     }
     QSqlQuery commit(m_db);
+    if (!history::clearChangeSource(m_db, &why)) {
+        fail(commit);
+        if (error)
+            *error = why;
+        return false;
+    }
     if (!commit.exec(QStringLiteral("COMMIT")))
         return fail(commit);
 

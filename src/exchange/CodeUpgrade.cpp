@@ -5,6 +5,7 @@
 #include "data/Schema.h"
 #include "exchange/CodePackageReader.h"
 #include "exchange/TUpgradeCodeThread.h"
+#include "history/Backups.h"
 #include "jet/JetPackages.h"
 #include "platform/Ui.h"
 #include "platform/VisibleText.h"
@@ -164,6 +165,17 @@ CodeUpgradeResult UpgradeCodeTables(const QString &packageFile)
 bool UpgradeCodes(const QString &packageFile)
 {
     CodeUpgradeResult result;
+    backups::Made backup;
+    runInBackground([&](TaskReporter &reporter) {
+        reporter.setStatus(QStringLiteral("正在备份数据库……"));
+        backup = backups::make(DataSourceOf(ConnectionString), QString::fromUtf8(backups::BeforeCodeUpgrade));
+    });
+    if (!backup.ok) {
+        LogError(QStringLiteral("更新失败"), backup.message);
+        showMessage(QStringLiteral("代码未作任何更改。\n升级前未能备份数据库：") + backup.message, QStringLiteral("提示"),
+                    MsgIcon::Information);
+        return false;
+    }
     taskRunner().run([&](TaskReporter &reporter) { return new TUpgradeCodeThread(packageFile, result, reporter); });
     if (result.upgraded)
         return true;

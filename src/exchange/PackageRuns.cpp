@@ -2,6 +2,7 @@
 
 #include "app/untGlobal.h"
 #include "exchange/TImportThread.h"
+#include "history/Backups.h"
 #include "platform/VisibleText.h"
 
 #include <QFileInfo>
@@ -11,6 +12,18 @@ namespace kvam {
 QList<ImportedPackage> importPackages(const QStringList &files)
 {
     QList<ImportedPackage> done;
+    // A copy first, so that the import can be undone; without one nothing is merged.
+    backups::Made backup;
+    runInBackground([&](TaskReporter &reporter) {
+        reporter.setStatus(QStringLiteral("正在备份数据库……"));
+        backup = backups::make(DataSourceOf(ConnectionString), backups::beforeImport(files));
+    });
+    if (!backup.ok) {
+        ImportedPackage package{files.value(0), {}};
+        package.outcome.message = QStringLiteral("导入信息时出错：导入前未能备份数据库，没有导入任何数据：") + backup.message;
+        LogError(package.outcome.message, backup.message);
+        return {package};
+    }
     for (const QString &file : files) {
         ImportedPackage package{file, {}};
         ContinueFlag = 1;
@@ -18,6 +31,34 @@ QList<ImportedPackage> importPackages(const QStringList &files)
         done << package;
     }
     return done;
+}
+
+QList<PackagePreview> previewPackages(const QStringList &files)
+{
+    QList<PackagePreview> previews;
+    const ImportOptions options{ImportRejected, ImportUpdateStatus};
+    for (const QString &file : files) {
+        ContinueFlag = 1;
+        PackagePreview preview;
+        runInBackground([&](TaskReporter &reporter) { preview = previewPackage(file, options, reporter); });
+        previews << preview;
+    }
+    return previews;
+}
+
+QString previewSummary(const PackagePreview &p)
+{
+    if (!p.ok)
+        return QStringLiteral("无法预览：") + QString(p.message).remove(QStringLiteral("导入信息时出错："));
+    QString text = QStringLiteral("将新增%1名，更新%2名（有变化%3名，无变化%4名），未能导入%5名")
+                       .arg(p.added)
+                       .arg(p.updated)
+                       .arg(p.changed)
+                       .arg(p.unchanged)
+                       .arg(p.refused);
+    if (p.stopped)
+        text += QStringLiteral("（预览已中止）");
+    return text;
 }
 
 ClosingMessage importClosingMessage(const QList<ImportedPackage> &packages, int notStarted)
