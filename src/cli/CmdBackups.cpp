@@ -14,7 +14,8 @@ int backupsCommand(Arguments &args)
         err(QStringLiteral("usage: kvam-cli [--dir DIR] backups\n"));
         return WrongUsage;
     }
-    out(tsvLine({QStringLiteral("name"), QStringLiteral("made_at"), QStringLiteral("before"), QStringLiteral("bytes")}));
+    out(tsvLine(
+        {QStringLiteral("name"), QStringLiteral("made_at"), QStringLiteral("before"), QStringLiteral("bytes")}));
     for (const backups::Backup &b : backups::list())
         out(tsvLine({b.name, b.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), b.what, QString::number(b.size)}));
     return Done;

@@ -59,8 +59,8 @@ int historyCommand(Arguments &args)
                              QStringLiteral("last_changed_at"), QStringLiteral("last_source"),
                              QStringLiteral("last_action")}));
                 for (const history::ChangedPerson &p : persons)
-                    out(tsvLine({p.zjhm, p.name, QString::number(p.changes), p.lastChangedAt, p.lastSource,
-                                 p.lastAction}));
+                    out(tsvLine(
+                        {p.zjhm, p.name, QString::number(p.changes), p.lastChangedAt, p.lastSource, p.lastAction}));
             }
         } else if (db.isOpen()) {
             history::ApplicantHistory h;

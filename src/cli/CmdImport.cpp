@@ -51,7 +51,7 @@ int dryRun(const QStringList &packages, const std::optional<QString> &workbook)
         for (const QString &package : packages) {
             if (interrupted)
                 break;
-            previews += previewPackages({QFileInfo(package).absoluteFilePath()});
+            previews += previewPackages({QFileInfo(package).absoluteFilePath()}, {ImportRejected, ImportUpdateStatus});
         }
     }
     out(tsvLine({QStringLiteral("package"), QStringLiteral("kind"), QStringLiteral("z_zjhm"), QStringLiteral("z_xm"),

@@ -172,8 +172,8 @@ bool UpgradeCodes(const QString &packageFile)
     });
     if (!backup.ok) {
         LogError(QStringLiteral("更新失败"), backup.message);
-        showMessage(QStringLiteral("代码未作任何更改。\n升级前未能备份数据库：") + backup.message, QStringLiteral("提示"),
-                    MsgIcon::Information);
+        showMessage(QStringLiteral("代码未作任何更改。\n升级前未能备份数据库：") + backup.message,
+                    QStringLiteral("提示"), MsgIcon::Information);
         return false;
     }
     taskRunner().run([&](TaskReporter &reporter) { return new TUpgradeCodeThread(packageFile, result, reporter); });

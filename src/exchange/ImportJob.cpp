@@ -2,13 +2,13 @@
 
 #include "app/BackgroundTask.h"
 #include "app/untGlobal.h"
+#include "data/Schema.h"
 #include "exchange/ApplicantMerger.h"
 #include "exchange/ExportJob.h"
 #include "exchange/PackageArchive.h"
 #include "exchange/PackageSource.h"
-#include "exchange/UnfinishedFiles.h"
-#include "data/Schema.h"
 #include "exchange/SqliteStatement.h"
+#include "exchange/UnfinishedFiles.h"
 #include "history/ChangeSource.h"
 #include "history/FieldText.h"
 #include "history/HistorySchema.h"
@@ -143,7 +143,8 @@ void collectChanges(qint64 firstEntry, PackagePreview &preview)
                              "WHERE h.id = (SELECT min(id) FROM %3 WHERE person = h.person AND id >= ?) "
                              "AND h.action = 'update' AND h.id >= ? ORDER BY h.id")
                   .arg(QStringLiteral("h.") + columns.join(QStringLiteral(",h.")),
-                       QStringLiteral("g.") + columns.join(QStringLiteral(",g.")), QLatin1String(history::HistoryTable)));
+                       QStringLiteral("g.") + columns.join(QStringLiteral(",g.")),
+                       QLatin1String(history::HistoryTable)));
     q.addBindValue(firstEntry);
     q.addBindValue(firstEntry);
     q.exec();
@@ -151,7 +152,9 @@ void collectChanges(qint64 firstEntry, PackagePreview &preview)
     static const int personal = static_cast<int>(columns.indexOf(QStringLiteral("z_grzp")));
     static const int certificate = static_cast<int>(columns.indexOf(QStringLiteral("z_zjzp")));
     while (q.next()) {
-        RecordChange change{q.value(0).toString(), q.value(1 + count + columns.indexOf(QStringLiteral("z_xm"))).toString().trimmed(), {}};
+        RecordChange change{q.value(0).toString(),
+                            q.value(1 + count + columns.indexOf(QStringLiteral("z_xm"))).toString().trimmed(),
+                            {}};
         for (int c = 0; c < count; ++c) {
             const QVariant before = q.value(1 + c);
             const QVariant after = q.value(1 + count + c);
@@ -160,8 +163,8 @@ void collectChanges(qint64 firstEntry, PackagePreview &preview)
                 continue;
             if (before.isNull() == after.isNull() && before == after)
                 continue;
-            change.fields << FieldChange{columns.at(c), text.caption(columns.at(c)), text.display(columns.at(c), before),
-                                         text.display(columns.at(c), after)};
+            change.fields << FieldChange{columns.at(c), text.caption(columns.at(c)),
+                                         text.display(columns.at(c), before), text.display(columns.at(c), after)};
         }
         if (!change.fields.isEmpty())
             preview.changes << change;

@@ -20,7 +20,8 @@ QList<ImportedPackage> importPackages(const QStringList &files)
     });
     if (!backup.ok) {
         ImportedPackage package{files.value(0), {}};
-        package.outcome.message = QStringLiteral("导入信息时出错：导入前未能备份数据库，没有导入任何数据：") + backup.message;
+        package.outcome.message =
+            QStringLiteral("导入信息时出错：导入前未能备份数据库，没有导入任何数据：") + backup.message;
         LogError(package.outcome.message, backup.message);
         return {package};
     }
@@ -33,10 +34,9 @@ QList<ImportedPackage> importPackages(const QStringList &files)
     return done;
 }
 
-QList<PackagePreview> previewPackages(const QStringList &files)
+QList<PackagePreview> previewPackages(const QStringList &files, const ImportOptions &options)
 {
     QList<PackagePreview> previews;
-    const ImportOptions options{ImportRejected, ImportUpdateStatus};
     for (const QString &file : files) {
         ContinueFlag = 1;
         PackagePreview preview;

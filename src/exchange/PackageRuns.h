@@ -22,7 +22,7 @@ QList<ImportedPackage> importPackages(const QStringList &files);
 
 // Previews the packages one after another (nothing is written, no backup),
 // each on a worker through the installed task runner.
-QList<PackagePreview> previewPackages(const QStringList &files);
+QList<PackagePreview> previewPackages(const QStringList &files, const ImportOptions &options);
 // "新增2名，更新3名（有变化1名，无变化2名），未能导入1名", or why there is no preview.
 QString previewSummary(const PackagePreview &preview);
 

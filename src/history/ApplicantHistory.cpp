@@ -22,6 +22,14 @@ int columnIndex(const char *column)
     return static_cast<int>(schema::applicantColumns().indexOf(QString::fromLatin1(column)));
 }
 
+// An empty photo is bound as no bytes, not as NULL.
+QVariant bindable(const QVariant &value)
+{
+    if (!value.isNull() && value.typeId() == QMetaType::QByteArray && value.toByteArray().isEmpty())
+        return QByteArray("", 0);
+    return value;
+}
+
 bool fail(const QSqlQuery &q, QString *error)
 {
     if (error)
@@ -30,6 +38,14 @@ bool fail(const QSqlQuery &q, QString *error)
 }
 
 } // namespace
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    // NULL is NULL whatever type the driver gave it.
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a == b;
+}
 
 bool ApplicantHistory::load(const QSqlDatabase &db, const QString &zjhm, QString *error)
 {
@@ -106,9 +122,7 @@ bool ApplicantHistory::load(const QSqlDatabase &db, const QString &zjhm, QString
         if (m_versions.at(i).action == QLatin1String("insert"))
             continue;
         for (int c = 0; c < count; ++c) {
-            const QVariant &a = m_versions.at(i - 1).values.at(c);
-            const QVariant &b = m_versions.at(i).values.at(c);
-            if (a.isNull() != b.isNull() || a != b)
+            if (!sameValue(m_versions.at(i - 1).values.at(c), m_versions.at(i).values.at(c)))
                 m_versions[i].changed << c;
         }
     }
@@ -146,14 +160,14 @@ bool ApplicantHistory::restore(const QSqlDatabase &db, int version, QString *err
         q.prepare(QStringLiteral("UPDATE grjbxx00 SET %1 WHERE z_zjhm = ?").arg(sets.join(QLatin1Char(','))));
         for (int i = 0; i < columns.size(); ++i) {
             if (i != key)
-                q.addBindValue(values.at(i));
+                q.addBindValue(bindable(values.at(i)));
         }
         q.addBindValue(m_zjhm);
     } else {
         q.prepare(QStringLiteral("INSERT INTO grjbxx00 (%1) VALUES (%2)")
                       .arg(columns.join(QLatin1Char(',')), QStringList(columns.size(), QStringLiteral("?")).join(',')));
         for (const QVariant &v : values)
-            q.addBindValue(v);
+            q.addBindValue(bindable(v));
     }
     if (!q.exec())
         return failed();

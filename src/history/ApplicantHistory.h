@@ -56,6 +56,9 @@ struct ChangedPerson {
     QString lastAction;
 };
 
+// Two values of one column are the same (NULL equals NULL of any type).
+bool sameValue(const QVariant &a, const QVariant &b);
+
 // The persons changed on or after since, the most recently changed last.
 QList<ChangedPerson> changedSince(const QSqlDatabase &db, const QDate &since, QString *error = nullptr);
 

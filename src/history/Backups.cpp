@@ -56,8 +56,8 @@ bool copyDatabase(const QString &from, const QString &to, QString *error)
     sqlite3 *source = nullptr;
     sqlite3 *target = nullptr;
     bool ok = sqlite3_open_v2(QFile::encodeName(from).constData(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-              && sqlite3_open_v2(QFile::encodeName(to).constData(), &target,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+              && sqlite3_open_v2(QFile::encodeName(to).constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                 nullptr)
                      == SQLITE_OK;
     if (ok) {
         sqlite3_busy_timeout(source, 5000);
@@ -133,22 +133,17 @@ QString folder() { return AppDir + QStringLiteral("/data/backup"); }
 QList<Backup> list()
 {
     QList<Backup> copies;
-    const QFileInfoList files =
-        QDir(folder()).entryInfoList({QStringLiteral("*.mdb")}, QDir::Files | QDir::Hidden, QDir::Name | QDir::Reversed);
+    const QFileInfoList files = QDir(folder()).entryInfoList({QStringLiteral("*.mdb")}, QDir::Files);
     for (const QFileInfo &f : files) {
         const QRegularExpressionMatch m = namePattern().match(f.fileName());
         if (!m.hasMatch())
             continue;
         const QDateTime when = QDateTime::fromString(m.captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
-        if (!when.isValid())
-            continue;
-        copies << Backup{f.fileName(), f.absoluteFilePath(), when, m.captured(3), f.size()};
+        if (when.isValid())
+            copies << Backup{f.fileName(), f.absoluteFilePath(), when, m.captured(3), f.size(), m.captured(2).toInt()};
     }
-    // Several within one second: the numbered one is the later.
-    std::stable_sort(copies.begin(), copies.end(), [](const Backup &a, const Backup &b) {
-        if (a.when != b.when)
-            return a.when > b.when;
-        return a.name.size() > b.name.size() || (a.name.size() == b.name.size() && a.name > b.name);
+    std::sort(copies.begin(), copies.end(), [](const Backup &a, const Backup &b) {
+        return a.when != b.when ? a.when > b.when : a.sequence > b.sequence;
     });
     return copies;
 }
@@ -177,11 +172,15 @@ Made makeSparing(const QString &databaseFile, const QString &what, const QString
         made.message = QStringLiteral("磁盘空间不足，无法备份数据库（需要%1）").arg(sizeText(needed));
         return made;
     }
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString tail = QStringLiteral("-") + safeWhat(what) + QStringLiteral(".mdb");
-    QString name = stamp + tail;
-    for (int n = 2; QFileInfo::exists(folder() + QLatin1Char('/') + name); ++n)
-        name = stamp + QStringLiteral(".%1").arg(n) + tail;
+    QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    int sequence = -1;
+    for (const Backup &b : list()) {
+        if (b.when.toString(QStringLiteral("yyyyMMdd-HHmmss")) == stamp)
+            sequence = std::max(sequence, b.sequence);
+    }
+    if (sequence >= 0)
+        stamp += QStringLiteral(".%1").arg(sequence + 1);
+    const QString name = stamp + QStringLiteral("-") + safeWhat(what) + QStringLiteral(".mdb");
     const QString file = folder() + QLatin1Char('/') + name;
     const QString part = folder() + QStringLiteral("/.") + name + QStringLiteral(".part");
     QFile::remove(part);

@@ -20,6 +20,8 @@ struct Backup {
     QDateTime when;
     QString what;
     qint64 size = 0;
+    // Tells apart copies made within one second: the higher, the later.
+    int sequence = 0;
 };
 
 struct Made {

@@ -1,7 +1,7 @@
 #include "history/FieldText.h"
 
-#include <QSqlError>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace kvam::history {
@@ -55,12 +55,12 @@ bool FieldText::load(const QSqlDatabase &db, QString *error)
     while (q.next())
         m_captions.insert(q.value(0).toString().toLower(), q.value(1).toString());
     QSet<QString> tables;
-    for (const QString &column : {QStringLiteral("z_xb"), QStringLiteral("z_mz"), QStringLiteral("z_zzmm"),
-                                  QStringLiteral("z_zjlx"), QStringLiteral("z_first_xl"), QStringLiteral("z_first_xw"),
-                                  QStringLiteral("z_first_sxzy"), QStringLiteral("z_gzdw"), QStringLiteral("z_dwxz"),
-                                  QStringLiteral("z_cszy"), QStringLiteral("z_sbxl"), QStringLiteral("z_sbdj"),
-                                  QStringLiteral("z_jsfs"), QStringLiteral("z_jsjcj"), QStringLiteral("z_shbz"),
-                                  QStringLiteral("z_psbz"), QStringLiteral("z_zkbz")})
+    for (const QString &column :
+         {QStringLiteral("z_xb"), QStringLiteral("z_mz"), QStringLiteral("z_zzmm"), QStringLiteral("z_zjlx"),
+          QStringLiteral("z_first_xl"), QStringLiteral("z_first_xw"), QStringLiteral("z_first_sxzy"),
+          QStringLiteral("z_gzdw"), QStringLiteral("z_dwxz"), QStringLiteral("z_cszy"), QStringLiteral("z_sbxl"),
+          QStringLiteral("z_sbdj"), QStringLiteral("z_jsfs"), QStringLiteral("z_jsjcj"), QStringLiteral("z_shbz"),
+          QStringLiteral("z_psbz"), QStringLiteral("z_zkbz")})
         tables.insert(codeTableOf(column));
     for (const QString &table : tables) {
         if (!q.exec(QStringLiteral("SELECT trim(z_bm), trim(z_mc) FROM %1").arg(table)))

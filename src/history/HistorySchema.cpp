@@ -24,14 +24,14 @@ QString typeOf(schema::Kind kind)
     return QStringLiteral("TEXT");
 }
 
-bool isPhoto(const QString &column)
-{
-    return column == QLatin1String("z_grzp") || column == QLatin1String("z_zjzp");
-}
+bool isPhoto(const QString &column) { return column == QLatin1String("z_grzp") || column == QLatin1String("z_zjzp"); }
 
 QString now() { return QStringLiteral("strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')"); }
 
-QString source() { return QStringLiteral("coalesce((SELECT source FROM %1 LIMIT 1), '%2')").arg(SourceTable, UnknownSource); }
+QString source()
+{
+    return QStringLiteral("coalesce((SELECT source FROM %1 LIMIT 1), '%2')").arg(SourceTable, UnknownSource);
+}
 
 // The previous values, a photo only where the change replaced it.
 QString oldValues(bool update)

@@ -546,8 +546,9 @@ bool Converter::writeTarget(const QString &part)
             const QString detail = m_result.detail;
             ok = fail(damageSummary(), detail);
         }
-        if (ok && (!history::clearChangeSource(target)
-                   || sqlite3_exec(target, "COMMIT; DETACH jet", nullptr, nullptr, nullptr) != SQLITE_OK))
+        if (ok
+            && (!history::clearChangeSource(target)
+                || sqlite3_exec(target, "COMMIT; DETACH jet", nullptr, nullptr, nullptr) != SQLITE_OK))
             ok = fail(QStringLiteral("无法转换"), QString::fromUtf8(sqlite3_errmsg(target)));
     }
     closeSqlite(connection);

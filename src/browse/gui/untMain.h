@@ -49,6 +49,9 @@ public:
     void acAnnounceExecute();
     void acReportByTypeExecute();
     void acReportByType2Execute();
+    void acHistoryExecute();
+    void acRestoreBackupExecute();
+    void acUndoImportExecute();
 
     QAction *action(const QString &objectName) const;
     QTableView *grid() const { return m_grid; }
