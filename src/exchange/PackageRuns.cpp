@@ -12,12 +12,16 @@ namespace kvam {
 QList<ImportedPackage> importPackages(const QStringList &files)
 {
     QList<ImportedPackage> done;
-    // A copy first, so that the import can be undone; without one nothing is merged.
-    backups::Made backup;
-    runInBackground([&](TaskReporter &reporter) {
-        reporter.setStatus(QStringLiteral("正在备份数据库……"));
-        backup = backups::make(DataSourceOf(ConnectionString), backups::beforeImport(files));
-    });
+    // A copy first, so that the import can be undone; without one nothing is
+    // merged. A database nobody may write cannot change: the import says so.
+    const QString database = DataSourceOf(ConnectionString);
+    backups::Made backup{true, {}, {}};
+    if (QFileInfo(database).isWritable()) {
+        runInBackground([&](TaskReporter &reporter) {
+            reporter.setStatus(QStringLiteral("正在备份数据库……"));
+            backup = backups::make(database, backups::beforeImport(files));
+        });
+    }
     if (!backup.ok) {
         ImportedPackage package{files.value(0), {}};
         package.outcome.message =
