@@ -136,6 +136,11 @@ void collectChanges(qint64 firstEntry, PackagePreview &preview)
     QSqlDatabase db = QSqlDatabase::database(QStringLiteral("kvam-import-main"), false);
     history::FieldText text;
     text.load(db);
+    // A value that a package blanks must show as blanked.
+    auto shown = [&text](const QString &column, const QVariant &value) {
+        const QString t = text.display(column, value);
+        return t.isEmpty() ? QStringLiteral("（空）") : t;
+    };
     const QStringList &columns = schema::applicantColumns();
     QSqlQuery q(db);
     // Per person, the values before the package's first change to it and now.
@@ -163,8 +168,8 @@ void collectChanges(qint64 firstEntry, PackagePreview &preview)
                 continue;
             if (before.isNull() == after.isNull() && before == after)
                 continue;
-            change.fields << FieldChange{columns.at(c), text.caption(columns.at(c)),
-                                         text.display(columns.at(c), before), text.display(columns.at(c), after)};
+            change.fields << FieldChange{columns.at(c), text.caption(columns.at(c)), shown(columns.at(c), before),
+                                         shown(columns.at(c), after)};
         }
         if (!change.fields.isEmpty())
             preview.changes << change;

@@ -11,7 +11,9 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 
+#include <filesystem>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace kvam::backups {
 
@@ -79,6 +81,39 @@ bool copyDatabase(const QString &from, const QString &to, QString *error)
     sqlite3_close(target);
     sqlite3_close(source);
     return ok;
+}
+
+// A copy of the file as of its last commit: while this connection holds a
+// read transaction no writer can commit to a database with a rollback
+// journal, so the file's bytes are one consistent state (a hot journal is
+// rolled back first). A database in WAL mode is copied page by page.
+bool snapshotDatabase(const QString &from, const QString &to, QString *error)
+{
+    sqlite3 *source = nullptr;
+    bool ok =
+        sqlite3_open_v2(QFile::encodeName(from).constData(), &source, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (ok)
+        sqlite3_busy_timeout(source, 5000);
+    sqlite3_stmt *mode = nullptr;
+    ok = ok && sqlite3_exec(source, "BEGIN; SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) == SQLITE_OK
+         && sqlite3_prepare_v2(source, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK
+         && sqlite3_step(mode) == SQLITE_ROW;
+    const bool wal = ok && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(mode, 0)), "wal") == 0;
+    sqlite3_finalize(mode);
+    if (!ok && error)
+        *error = databaseFailureText(sqlite3_extended_errcode(source), QString::fromUtf8(sqlite3_errmsg(source)));
+    if (ok && !wal) {
+        std::error_code code;
+        std::filesystem::copy_file(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(),
+                                   std::filesystem::copy_options::overwrite_existing, code);
+        QFile copy(to);
+        ok = !code && copy.open(QIODevice::ReadWrite) && ::fsync(copy.handle()) == 0;
+        if (!ok && error)
+            *error = code ? QString::fromLocal8Bit(code.message().c_str()) : copy.errorString();
+    }
+    sqlite3_exec(source, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(source);
+    return ok && (!wal || copyDatabase(from, to, error));
 }
 
 bool quickCheck(const QString &file, QString *error)
@@ -185,7 +220,7 @@ Made makeSparing(const QString &databaseFile, const QString &what, const QString
     const QString part = folder() + QStringLiteral("/.") + name + QStringLiteral(".part");
     QFile::remove(part);
     QString error;
-    if (!copyDatabase(databaseFile, part, &error) || !QFile::rename(part, file)) {
+    if (!snapshotDatabase(databaseFile, part, &error) || !QFile::rename(part, file)) {
         QFile::remove(part);
         made.message = QStringLiteral("无法备份数据库：") + (error.isEmpty() ? file : error);
         return made;

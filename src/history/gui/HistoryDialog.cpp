@@ -41,6 +41,8 @@ HistoryDialog::HistoryDialog(QSqlDatabase db, const QString &zjhm, QWidget *pare
     m_table->setSelectionBehavior(QAbstractItemView::SelectColumns);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->horizontalHeader()->setDefaultSectionSize(170);
+    // A light selection, so that the marks of a chosen version still show.
+    m_table->setStyleSheet(QStringLiteral("QTableWidget::item:selected { background: #d6e6fa; color: black; }"));
     m_restore = new QPushButton(QStringLiteral("恢复为所选版本"), this);
     m_restore->setObjectName(QStringLiteral("btnRestore"));
     auto *buttons = new QDialogButtonBox(this);
