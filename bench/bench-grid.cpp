@@ -23,9 +23,9 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
 #include <QWindow>
@@ -168,12 +168,13 @@ int main(int argc, char *argv[])
         const int column = model->columnIndex(QStringLiteral("z_zjhm"));
         return column >= 0 && model->data(model->index(row, column)).toString() == model->zjhm(row);
     };
+    const auto *count = frmMain.findChild<QLabel *>(QStringLiteral("lblRecordCount"));
     PaintClock clock(grid->viewport());
     std::pair<int, int> painted{-1, -1};
 
     frmMain.findChild<QCheckBox *>(QStringLiteral("chkQueryAll"))->setChecked(true);
     clock.start([&]() {
-        if (model->rowCount() == 0 || !frmMain.statusBar()->currentMessage().contains(QStringLiteral("目前共有")))
+        if (model->rowCount() == 0 || !count->text().contains(QStringLiteral("目前共有")))
             return false;
         const auto [first, last] = visibleRows(grid);
         for (int r = first; r <= last; ++r) {
@@ -211,7 +212,7 @@ int main(int argc, char *argv[])
                         .arg(clock.cpu(), 0, 'f', 6)
                         .toUtf8());
     }
-    std::printf("%s\n", frmMain.statusBar()->currentMessage().trimmed().toUtf8().constData());
+    std::printf("%s\n", count->text().trimmed().toUtf8().constData());
     for (int r = painted.first; r <= painted.second; ++r)
         printRow(model, r);
     std::printf("last\n");

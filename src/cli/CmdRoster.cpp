@@ -1,30 +1,14 @@
-#include "cli/CliCommand.h"
-#include "cli/ProgramData.h"
-#include "cli/SelectionOption.h"
+#include "cli/SelectionDocument.h"
 #include "reports/Roster.h"
-
-#include <QFileInfo>
 
 namespace kvam::cli {
 
 namespace {
 
-int roster(Arguments &args)
-{
-    const SelectionOption option(args);
-    const QStringList rest = args.rest();
-    if (rest.size() != 1 || !args.unknownOptions().isEmpty() || option.conflicting()) {
-        err(QStringLiteral("usage: kvam-cli [--dir DIR] roster [--all | --condition-file F] OUT.docx\n"));
-        return WrongUsage;
-    }
-    const std::optional<CurrentSelection> selection = option.selection();
-    if (!selection || !loadDisplayNames())
-        return Failed;
-    const ReportEnd end = buildRoster(*selection, QFileInfo(rest.first()).absoluteFilePath());
-    return end == ReportEnd::Failed ? Failed : Done;
-}
-
-const Command command("roster", "roster [--all | --condition-file F] OUT.docx", roster);
+const SelectionDocumentCommand command("roster", "roster [--all | --condition-file F] OUT.docx",
+                                       [](CurrentSelection selection, const QString &file) {
+                                           return buildRoster(std::move(selection), file);
+                                       });
 
 } // namespace
 

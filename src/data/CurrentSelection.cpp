@@ -119,6 +119,14 @@ CurrentSelection CurrentSelection::fromFile(const QString &file)
                        QStringLiteral("cannot read %1").arg(file));
         return selection;
     }
+    // A file saved in another encoding would select no one without a word.
+    for (const QString &line : lines) {
+        if (line.contains(QChar::ReplacementCharacter)) {
+            selection.fail(Fault::Invalid, invalidMessage(source, QStringLiteral("不是GBK文本")),
+                           QStringLiteral("%1 holds bytes that are not GBK").arg(file));
+            return selection;
+        }
+    }
     return fromLines(lines, source);
 }
 

@@ -1,18 +1,110 @@
 #include "data/GrxxQueryModel.h"
 
+#include "data/DisplayOrder.h"
+#include "data/IdNumber.h"
+#include "data/RowLoader.h"
 #include "history/ChangeSource.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
+#include <functional>
 
 namespace kvam {
 
-GrxxQueryModel::GrxxQueryModel(QObject *parent) : QAbstractTableModel(parent) {}
+GrxxQueryModel::GrxxQueryModel(QObject *parent)
+    : QAbstractTableModel(parent), m_generation(std::make_shared<std::atomic<quint64>>(0))
+{
+    qRegisterMetaType<RowResult>();
+}
+
+GrxxQueryModel::~GrxxQueryModel()
+{
+    ++*m_generation;
+    stopLoader();
+}
+
+QString GrxxQueryModel::placeholder() { return QStringLiteral("…"); }
+
+QString GrxxQueryModel::failedText() { return QStringLiteral("读取失败"); }
+
+void GrxxQueryModel::resetState()
+{
+    ++*m_generation;
+    m_keys.clear();
+    m_cache.clear();
+    m_failed.clear();
+    m_failureReported = false;
+    m_pending.clear();
+    m_wanted.clear();
+    m_inFlight = 0;
+}
+
+void GrxxQueryModel::startLoader()
+{
+    if (m_thread)
+        return;
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("kvam-rows"));
+    m_loader = new RowLoader(m_generation);
+    m_loader->moveToThread(m_thread);
+    connect(m_loader, &RowLoader::loaded, this, &GrxxQueryModel::received);
+    m_thread->start();
+}
+
+void GrxxQueryModel::stopLoader()
+{
+    if (!m_thread)
+        return;
+    // Requests still queued belong to an old generation and are skipped.
+    QMetaObject::invokeMethod(m_loader, &RowLoader::release, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_loader;
+    delete m_thread;
+    m_loader = nullptr;
+    m_thread = nullptr;
+}
+
+bool GrxxQueryModel::readKeys(ResultKeys &keys, QString *error) const
+{
+    QString order;
+    if (m_sortColumn >= 0) {
+        QString expression = m_sortExpressions.value(m_sortColumn);
+        if (expression.isEmpty()) {
+            QString name = m_columns.value(m_sortColumn);
+            expression = QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        }
+        if (registerDisplayOrder(m_db))
+            expression = QStringLiteral("kvam_order(%1)").arg(expression);
+        const QString direction = m_sortOrder == Qt::AscendingOrder ? QStringLiteral("ASC") : QStringLiteral("DESC");
+        order = QStringLiteral("\nORDER BY %1 %2, z_zjhm %2").arg(expression, direction);
+    }
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT z_zjhm FROM (\n%1\n)%2").arg(m_statement, order))) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    keys.clear();
+    while (query.next())
+        keys.append(query.value(0).toString().toUtf8());
+    if (query.lastError().isValid()) {
+        if (error)
+            *error = query.lastError().text();
+        keys.clear();
+        return false;
+    }
+    return true;
+}
 
 bool GrxxQueryModel::open(const QSqlDatabase &db, const QString &statement, QString *error)
 {
     beginResetModel();
+    resetState();
+    stopLoader();
     const auto done = [this](bool ok) {
         endResetModel();
         return ok;
@@ -20,10 +112,6 @@ bool GrxxQueryModel::open(const QSqlDatabase &db, const QString &statement, QStr
     m_open = false;
     m_columns.clear();
     m_captions.clear();
-    m_hidden.clear();
-    m_keyBytes.clear();
-    m_keyStarts.clear();
-    forgetPages();
     m_db = db;
     m_statement = statement;
 
@@ -43,29 +131,22 @@ bool GrxxQueryModel::open(const QSqlDatabase &db, const QString &statement, QStr
         return done(false);
     }
     m_captions = QStringList(m_columns.size(), QString());
-    m_hidden = QList<bool>(m_columns.size(), false);
+    if (m_sortColumn >= m_columns.size())
+        m_sortColumn = -1;
 
-    // Only the key column is computed here: SQLite leaves the name
-    // look-ups of the other columns out of this scan.
-    QSqlQuery keys(db);
-    keys.setForwardOnly(true);
-    if (!keys.exec(QStringLiteral("SELECT z_zjhm FROM (\n%1\n)").arg(statement))) {
+    // Only the key column is computed here: SQLite leaves the name look-ups
+    // of the other columns out of this scan.
+    if (!readKeys(m_keys, error))
+        return done(false);
+    // The first page, so the first rows show with the count.
+    QString failure;
+    if (!loadRows(0, std::min(PageSize, m_keys.size()) - 1, &failure)) {
         if (error)
-            *error = keys.lastError().text();
+            *error = failure;
+        m_keys.clear();
+        m_cache.clear();
         return done(false);
     }
-    while (keys.next()) {
-        m_keyStarts << static_cast<qint32>(m_keyBytes.size());
-        m_keyBytes += keys.value(0).toString().toUtf8();
-    }
-    if (keys.lastError().isValid()) {
-        if (error)
-            *error = keys.lastError().text();
-        m_keyBytes.clear();
-        m_keyStarts.clear();
-        return done(false);
-    }
-    m_keyStarts << static_cast<qint32>(m_keyBytes.size());
     m_open = true;
     return done(true);
 }
@@ -73,110 +154,184 @@ bool GrxxQueryModel::open(const QSqlDatabase &db, const QString &statement, QStr
 void GrxxQueryModel::close()
 {
     beginResetModel();
+    resetState();
+    stopLoader();
     m_open = false;
     m_columns.clear();
     m_captions.clear();
-    m_hidden.clear();
-    m_keyBytes.clear();
-    m_keyStarts.clear();
-    forgetPages();
     m_db = QSqlDatabase();
     endResetModel();
 }
 
-int GrxxQueryModel::rowCount(const QModelIndex &parent) const
-{
-    if (parent.isValid() || m_keyStarts.isEmpty())
-        return 0;
-    return static_cast<int>(m_keyStarts.size() - 1);
-}
+int GrxxQueryModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_keys.size(); }
 
 int GrxxQueryModel::columnCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
 }
 
-QString GrxxQueryModel::zjhm(int row) const
-{
-    if (row < 0 || row >= rowCount())
-        return {};
-    const qint32 start = m_keyStarts.at(row);
-    return QString::fromUtf8(m_keyBytes.constData() + start, m_keyStarts.at(row + 1) - start);
-}
+QString GrxxQueryModel::zjhm(int row) const { return m_keys.at(row); }
 
-void GrxxQueryModel::forgetPages() const
+bool GrxxQueryModel::isRowLoaded(int row) const
 {
-    m_pages.clear();
-    m_pageOrder.clear();
-}
-
-const GrxxQueryModel::Page *GrxxQueryModel::page(int number) const
-{
-    if (const auto it = m_pages.constFind(number); it != m_pages.constEnd()) {
-        m_pageOrder.removeOne(number);
-        m_pageOrder << number;
-        return &it.value();
-    }
-    const int first = number * PageSize;
-    const int last = std::min(rowCount(), first + PageSize);
-    if (first >= last || !m_db.isOpen())
-        return nullptr;
-
-    QStringList marks;
-    for (int row = first; row < last; ++row)
-        marks << QStringLiteral("?");
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT * FROM (\n%1\n) WHERE z_zjhm IN (%2)")
-                           .arg(m_statement, marks.join(QLatin1Char(',')))))
-        return nullptr;
-    QHash<QString, int> position;
-    for (int row = first; row < last; ++row) {
-        const QString key = zjhm(row);
-        query.addBindValue(key);
-        position.insert(key, row - first);
-    }
-    if (!query.exec())
-        return nullptr;
-    Page rows(last - first);
-    const int columns = static_cast<int>(m_columns.size());
-    while (query.next()) {
-        const auto at = position.constFind(query.value(m_keyColumn).toString());
-        if (at == position.constEnd())
-            continue;
-        QVariantList values;
-        values.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            values << query.value(c);
-        rows[at.value()] = values;
-    }
-    if (m_pageOrder.size() >= PagesKept)
-        m_pages.remove(m_pageOrder.takeFirst());
-    m_pageOrder << number;
-    return &m_pages.insert(number, rows).value();
+    return row >= 0 && row < rowCount() && m_cache.contains(m_keys.at(row));
 }
 
 QVariant GrxxQueryModel::value(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return {};
-    const Page *rows = page(row / PageSize);
-    if (!rows)
-        return {};
-    // A row deleted by someone else since the result was read stays empty.
-    return rows->at(row % PageSize).value(column);
+    const QVariantList *values = m_cache.find(m_keys.at(row));
+    return values ? values->value(column) : QVariant();
+}
+
+bool GrxxQueryModel::loadRows(int first, int last, QString *error)
+{
+    first = std::max(first, 0);
+    last = std::min(last, rowCount() - 1);
+    for (int start = first; start <= last; start += PageSize) {
+        QStringList keys;
+        for (int row = start; row <= std::min(last, start + PageSize - 1); ++row) {
+            const QString key = m_keys.at(row);
+            if (!m_cache.contains(key))
+                keys << key;
+        }
+        QHash<QString, QVariantList> rows;
+        QString failure;
+        if (!RowLoader::fetch(m_db, m_statement, m_keyColumn, keys, &rows, &failure)) {
+            if (error)
+                *error = failure;
+            return false;
+        }
+        // A row deleted by someone else since the result was read shows
+        // only its number.
+        for (const QString &key : keys) {
+            m_pending.remove(key);
+            m_failed.remove(key);
+            if (!rows.contains(key))
+                rows.insert(key, {});
+        }
+        m_cache.insertBatch(rows);
+    }
+    // Rows a view showed as being fetched (not while opening).
+    if (m_open && first <= last)
+        Q_EMIT dataChanged(index(first, 0), index(last, columnCount() - 1));
+    return true;
+}
+
+void GrxxQueryModel::want(int page) const
+{
+    m_wanted.removeOne(page);
+    m_wanted << page;
+    if (m_wanted.size() > PagesWanted)
+        m_wanted.removeFirst();
+    const_cast<GrxxQueryModel *>(this)->dispatch();
+}
+
+void GrxxQueryModel::dispatch()
+{
+    if (m_inFlight || !m_open)
+        return;
+    while (!m_wanted.isEmpty()) {
+        const int page = m_wanted.takeLast();
+        RowRequest request;
+        request.firstRow = page * PageSize;
+        request.lastRow = std::min(rowCount(), request.firstRow + PageSize) - 1;
+        for (int row = request.firstRow; row <= request.lastRow; ++row) {
+            const QString key = m_keys.at(row);
+            if (!m_cache.contains(key) && !m_pending.contains(key) && !m_failed.contains(key))
+                request.keys << key;
+        }
+        if (request.keys.isEmpty())
+            continue;
+        request.generation = m_generation->load();
+        request.ticket = ++m_lastTicket;
+        request.connection = m_db.connectionName();
+        request.statement = m_statement;
+        request.keyColumn = m_keyColumn;
+        request.layout = m_layout;
+        for (const QString &key : std::as_const(request.keys))
+            m_pending.insert(key, request.ticket);
+        m_inFlight = request.ticket;
+        startLoader();
+        QMetaObject::invokeMethod(
+            m_loader, [loader = m_loader, request]() { loader->load(request); }, Qt::QueuedConnection);
+        return;
+    }
+}
+
+void GrxxQueryModel::received(const RowResult &result)
+{
+    const RowRequest &request = result.request;
+    if (request.generation != m_generation->load())
+        return; // a result of a replaced query
+    if (request.ticket == m_inFlight)
+        m_inFlight = 0;
+    // A key whose row was written or fetched since has no say here.
+    QStringList keys;
+    for (const QString &key : request.keys) {
+        const auto it = m_pending.constFind(key);
+        if (it != m_pending.constEnd() && it.value() == request.ticket) {
+            m_pending.erase(it);
+            keys << key;
+        }
+    }
+    if (!result.ok) {
+        rowsFailed(keys, result.error);
+    } else {
+        QHash<QString, QVariantList> rows;
+        for (const QString &key : std::as_const(keys))
+            rows.insert(key, result.rows.value(key));
+        m_cache.insertBatch(rows);
+    }
+    if (!keys.isEmpty() && rowCount() > 0) {
+        const bool sameRows = request.layout == m_layout;
+        const int first = sameRows ? request.firstRow : 0;
+        const int last = sameRows ? std::min(request.lastRow, rowCount() - 1) : rowCount() - 1;
+        if (first <= last)
+            Q_EMIT dataChanged(index(first, 0), index(last, columnCount() - 1));
+    }
+    dispatch();
+}
+
+void GrxxQueryModel::rowsFailed(const QStringList &keys, const QString &detail)
+{
+    for (const QString &key : keys)
+        m_failed.insert(key);
+    if (!m_failureReported) {
+        m_failureReported = true;
+        Q_EMIT fetchFailed(detail);
+    }
 }
 
 QVariant GrxxQueryModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
-    const QVariant v = value(index.row(), index.column());
-    return v.isNull() ? QVariant() : v;
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != RowStateRole)
+        return {};
+    const QString key = m_keys.at(index.row());
+    if (const QVariantList *values = m_cache.find(key)) {
+        if (role == RowStateRole)
+            return QVariant::fromValue(RowState::Held);
+        if (values->isEmpty())
+            return index.column() == m_keyColumn ? QVariant(key) : QVariant();
+        const QVariant v = values->value(index.column());
+        return v.isNull() ? QVariant() : v;
+    }
+    const bool failed = m_failed.contains(key);
+    if (role == RowStateRole)
+        return QVariant::fromValue(failed ? RowState::Failed : RowState::Fetching);
+    if (failed)
+        return failedText();
+    want(index.row() / PageSize);
+    return placeholder();
 }
 
 QVariant GrxxQueryModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Horizontal && role == Qt::InitialSortOrderRole)
+        return Qt::AscendingOrder;
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Vertical)
@@ -193,10 +348,109 @@ void GrxxQueryModel::setCaption(int column, const QString &caption)
     Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
 }
 
-void GrxxQueryModel::setColumnHidden(int column, bool hidden)
+void GrxxQueryModel::setSortExpression(int column, const QString &expression)
 {
-    if (column >= 0 && column < m_hidden.size())
-        m_hidden[column] = hidden;
+    m_sortExpressions.insert(column, expression);
+}
+
+void GrxxQueryModel::orderChanged()
+{
+    ++m_layout;
+    m_wanted.clear();
+}
+
+bool GrxxQueryModel::sortBy(int column, Qt::SortOrder order, QString *error)
+{
+    const int previousColumn = m_sortColumn;
+    const Qt::SortOrder previousOrder = m_sortOrder;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    if (!m_open)
+        return true;
+    ResultKeys sorted;
+    if (column < 0 || column >= columnCount() || !readKeys(sorted, error)) {
+        if (error && column >= columnCount())
+            *error = QStringLiteral("no column %1").arg(column);
+        m_sortColumn = previousColumn;
+        m_sortOrder = previousOrder;
+        return false;
+    }
+    if (sorted.size() != m_keys.size() || sorted.digest() != m_keys.digest()) {
+        // Someone else changed the table since it was read: read it anew.
+        beginResetModel();
+        m_keys = std::move(sorted);
+        orderChanged();
+        endResetModel();
+        return true;
+    }
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    QHash<QByteArray, int> newRow;
+    for (const QModelIndex &index : from)
+        newRow.insert(m_keys.bytes(index.row()).toByteArray(), -1);
+    for (int row = 0; row < sorted.size() && !newRow.isEmpty(); ++row) {
+        const auto it = newRow.find(QByteArray::fromRawData(sorted.bytes(row).data(), sorted.bytes(row).size()));
+        if (it != newRow.end())
+            it.value() = row;
+    }
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex &index : from) {
+        const int row = newRow.value(m_keys.bytes(index.row()).toByteArray(), -1);
+        to << (row < 0 ? QModelIndex() : createIndex(row, index.column()));
+    }
+    m_keys = std::move(sorted);
+    changePersistentIndexList(from, to);
+    orderChanged();
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    return true;
+}
+
+void GrxxQueryModel::sort(int column, Qt::SortOrder order)
+{
+    QString error;
+    if (!sortBy(column, order, &error))
+        Q_EMIT fetchFailed(error);
+}
+
+int GrxxQueryModel::findRow(const QString &text, int from, QString *error) const
+{
+    const QString wanted = text.trimmed();
+    const int rows = rowCount();
+    if (wanted.isEmpty() || rows == 0)
+        return -1;
+    if (from < 0 || from >= rows)
+        from = 0;
+    auto roundFrom = [&](const std::function<bool(QByteArrayView)> &matches) {
+        for (int i = 0; i < rows; ++i) {
+            const int row = (from + i) % rows;
+            if (matches(m_keys.bytes(row)))
+                return row;
+        }
+        return -1;
+    };
+    // An identity card's check letter may be typed in lower case.
+    const QByteArray number = wanted.toUtf8();
+    const QByteArray card = normalizedIdNumber(wanted, IdentityCardType).toUtf8();
+    if (const int row = roundFrom([&](QByteArrayView key) { return key == number || key == card; }); row >= 0)
+        return row;
+
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT z_zjhm FROM grjbxx00 WHERE trim(z_xm) = :p_xm"));
+    query.bindValue(QStringLiteral(":p_xm"), wanted);
+    if (!query.exec()) {
+        if (error)
+            *error = query.lastError().text();
+        return -1;
+    }
+    QSet<QByteArray> named;
+    while (query.next())
+        named.insert(query.value(0).toString().toUtf8());
+    if (named.isEmpty())
+        return -1;
+    return roundFrom(
+        [&](QByteArrayView key) { return named.contains(QByteArray::fromRawData(key.data(), key.size())); });
 }
 
 bool GrxxQueryModel::setFlags(int row, const QVariant &shbz, const QVariant &psbz, const QVariant &zkbz, QString *error)
@@ -209,28 +463,49 @@ bool GrxxQueryModel::setFlags(int row, const QVariant &shbz, const QVariant &psb
     auto flag = [](const QVariant &v) {
         return v.isNull() || v.toString().isEmpty() ? QVariant(QMetaType(QMetaType::Int)) : v;
     };
+    const QString key = zjhm(row);
     QSqlQuery update(m_db);
     QString why;
     const bool begun = update.exec(QStringLiteral("BEGIN IMMEDIATE"));
     bool ok = begun && history::setChangeSource(m_db, QString::fromUtf8(history::ReviewFlagsSource), &why);
+    int affected = 0;
+    QSqlQuery commit(m_db);
     if (ok) {
         update.prepare(QStringLiteral("UPDATE grjbxx00 SET z_shbz = ?, z_psbz = ?, z_zkbz = ? WHERE z_zjhm = ?"));
         update.addBindValue(flag(shbz));
         update.addBindValue(flag(psbz));
         update.addBindValue(flag(zkbz));
-        update.addBindValue(zjhm(row));
-        ok = update.exec() && history::clearChangeSource(m_db, &why) && update.exec(QStringLiteral("COMMIT"));
+        update.addBindValue(key);
+        ok = update.exec();
+        affected = ok ? update.numRowsAffected() : 0;
+        ok = ok && history::clearChangeSource(m_db, &why) && commit.exec(QStringLiteral("COMMIT"));
     }
     if (!ok) {
         if (error)
-            *error = why.isEmpty() ? update.lastError().text() : why;
+            *error = !why.isEmpty()                 ? why
+                     : update.lastError().isValid() ? update.lastError().text()
+                                                    : commit.lastError().text();
         if (begun)
             QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
         return false;
     }
-    const int number = row / PageSize;
-    m_pages.remove(number);
-    m_pageOrder.removeOne(number);
+    if (affected == 0) {
+        if (error)
+            *error = QStringLiteral("no record %1 in grjbxx00").arg(key);
+        return false;
+    }
+    // A fetch under way may have read the row before the write.
+    m_pending.remove(key);
+    QSqlQuery stored(m_db);
+    stored.prepare(QStringLiteral("SELECT z_shbz, z_psbz, z_zkbz FROM grjbxx00 WHERE z_zjhm = ?"));
+    stored.addBindValue(key);
+    if (stored.exec() && stored.next()) {
+        const char *names[] = {"z_shbz", "z_psbz", "z_zkbz"};
+        for (int i = 0; i < 3; ++i)
+            m_cache.setValue(key, columnIndex(QString::fromLatin1(names[i])), stored.value(i));
+    } else {
+        m_cache.remove(key);
+    }
     Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
     return true;
 }
@@ -267,7 +542,7 @@ bool GrxxQueryModel::deleteRows(const QList<int> &rows, QString *error)
     }
     QSqlQuery remove(m_db);
     remove.prepare(QStringLiteral("DELETE FROM grjbxx00 WHERE z_zjhm = ?"));
-    for (int row : sorted) {
+    for (int row : std::as_const(sorted)) {
         remove.bindValue(0, zjhm(row));
         if (!remove.exec())
             return fail(remove);
@@ -282,25 +557,27 @@ bool GrxxQueryModel::deleteRows(const QList<int> &rows, QString *error)
     if (!commit.exec(QStringLiteral("COMMIT")))
         return fail(commit);
 
-    // Drop the deleted numbers from the result, keeping the order of the rest.
-    beginResetModel();
-    QByteArray bytes;
-    QList<qint32> starts;
-    bytes.reserve(m_keyBytes.size());
-    qsizetype next = 0;
-    for (int row = 0; row < rowCount(); ++row) {
-        if (next < sorted.size() && sorted.at(next) == row) {
-            ++next;
-            continue;
+    // From the bottom up, so the rows above a range keep their numbers.
+    for (qsizetype end = sorted.size() - 1; end >= 0;) {
+        qsizetype start = end;
+        while (start > 0 && sorted.at(start - 1) == sorted.at(start) - 1)
+            --start;
+        const int first = sorted.at(start);
+        const int last = sorted.at(end);
+        QStringList keys;
+        for (int row = first; row <= last; ++row)
+            keys << zjhm(row);
+        beginRemoveRows({}, first, last);
+        m_keys.removeRows(first, last);
+        orderChanged();
+        endRemoveRows();
+        for (const QString &key : std::as_const(keys)) {
+            m_cache.remove(key);
+            m_pending.remove(key);
+            m_failed.remove(key);
         }
-        starts << static_cast<qint32>(bytes.size());
-        bytes.append(m_keyBytes.constData() + m_keyStarts.at(row), m_keyStarts.at(row + 1) - m_keyStarts.at(row));
+        end = start - 1;
     }
-    starts << static_cast<qint32>(bytes.size());
-    m_keyBytes = bytes;
-    m_keyStarts = starts;
-    forgetPages();
-    endResetModel();
     return true;
 }
 

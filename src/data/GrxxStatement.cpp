@@ -101,4 +101,10 @@ const QStringList &GrxxHiddenColumns()
     return columns;
 }
 
+QString GrxxFlagOrder()
+{
+    return QStringLiteral("(coalesce(z_shbz, '') || '' <> '1') * 4 + (coalesce(z_psbz, '') || '' <> '1') * 2 "
+                          "+ (coalesce(z_zkbz, '') || '' <> '1')");
+}
+
 } // namespace kvam

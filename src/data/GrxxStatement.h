@@ -19,4 +19,8 @@ QString GrxxQueryText(const CurrentSelection &selection);
 // The columns that the grid keeps hidden: the remark and the three raw flags.
 const QStringList &GrxxHiddenColumns();
 
+// An expression over the result's columns by which the flag column orders:
+// the dots a row shows (review, evaluation, withheld) as a number.
+QString GrxxFlagOrder();
+
 } // namespace kvam

@@ -28,6 +28,8 @@ TDataM::TDataM(QObject *parent) : QObject(parent), m_qryGrxx(new GrxxQueryModel(
 {
     setObjectName(QStringLiteral("DataM"));
     m_qryGrxx->setObjectName(QStringLiteral("qryGrxx"));
+    // The flag column shows the three flags as dots: it orders by them.
+    m_qryGrxx->setSortExpression(0, GrxxFlagOrder());
 }
 
 TDataM::~TDataM()
@@ -115,10 +117,8 @@ bool TDataM::OpenGrxxTable()
         return false;
     }
     qryGrxxAfterOpen();
-    for (int c = 0; c < m_qryGrxx->columnCount(); ++c) {
+    for (int c = 0; c < m_qryGrxx->columnCount(); ++c)
         m_qryGrxx->setCaption(c, DisplayNames.Get(QStringLiteral("grjbxx00") + m_qryGrxx->columnName(c)));
-        m_qryGrxx->setColumnHidden(c, GrxxHiddenColumns().contains(m_qryGrxx->columnName(c)));
-    }
     m_qryGrxx->setCaption(0, QStringLiteral("标志"));
     return true;
 }

@@ -79,7 +79,9 @@ TestCurrentSelection::Reading TestCurrentSelection::grid()
         reading.refusal = ui.texts().join(u'|');
         return reading;
     }
-    const GrxxQueryModel *model = dm.qryGrxx();
+    GrxxQueryModel *model = dm.qryGrxx();
+    if (!model->loadRows(0, model->rowCount() - 1, &reading.refusal))
+        return reading;
     for (int row = 0; row < model->rowCount(); ++row)
         reading.names << model->value(row, model->columnIndex(QStringLiteral("z_xm"))).toString();
     return reading;

@@ -74,9 +74,6 @@ void TestDataModule::emptyConditionGivesAllColumnsCaptioned()
     QCOMPARE(model->columnName(44), QStringLiteral("z_zkbz"));
     for (int c = 1; c < 45; ++c)
         QVERIFY2(!model->caption(c).isEmpty(), qPrintable(model->columnName(c)));
-    QCOMPARE(model->isColumnHidden(model->columnIndex(QStringLiteral("z_bz"))), true);
-    QCOMPARE(model->isColumnHidden(model->columnIndex(QStringLiteral("z_psbz"))), true);
-    QCOMPARE(model->isColumnHidden(1), false);
     QCOMPARE(dm.grxxLines().size(), 83);
     QCOMPARE(dm.grxxLines().at(2), QStringLiteral(" Select \" \", "));
     QCOMPARE(dm.grxxLines().at(79), QStringLiteral(" where 1=1 and "));
@@ -187,6 +184,10 @@ void TestDataModule::modelCountsPagesAndWrites()
     QCOMPARE(model->rowCount(), 700);
     const int name = model->columnIndex(QStringLiteral("z_xm"));
     const int number = model->columnIndex(QStringLiteral("z_zjhm"));
+    // The first page comes with the opening; the others when asked for.
+    QVERIFY(model->isRowLoaded(255));
+    QVERIFY(!model->isRowLoaded(256));
+    QVERIFY(model->loadRows(256, 699));
     // Rows on the last page and on the first agree with the database.
     for (int row : {699, 0, 300, 511, 512}) {
         const QString zjhm = model->value(row, number).toString();

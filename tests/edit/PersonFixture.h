@@ -24,9 +24,18 @@ inline QByteArray jpegOfSize(int width, int height)
 
 inline ApplicationDetails sampleDetails()
 {
-    return {QStringLiteral("高级工程师"), QStringLiteral("副高级"), QStringLiteral("机械设计制造"),
-            QStringLiteral("正常晋升"),   QStringLiteral("合格"),   QStringLiteral("免试"),
-            QStringLiteral("工程师"),     QDate(2015, 3, 1)};
+    return {QStringLiteral("高级工程师"),
+            QStringLiteral("副高级"),
+            QStringLiteral("机械设计制造"),
+            QStringLiteral("正常晋升"),
+            QStringLiteral("合格"),
+            QStringLiteral("免试"),
+            QStringLiteral("工程师"),
+            QDate(2015, 3, 1),
+            {},
+            {},
+            {},
+            {}};
 }
 
 inline PersonEntry sampleEntry()

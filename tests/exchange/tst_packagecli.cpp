@@ -130,7 +130,7 @@ void TestPackageCli::importIntoReadOnlyDatabaseFailsAndSaysWhy()
 {
     QTemporaryDir work;
     const QString package = work.filePath("office.ps");
-    QVERIFY(test::makePackage(package, {{"1", "甲"}}));
+    QVERIFY(QFile::copy(KVAM_SOURCE_DIR "/tests/data/packages/sqlite-new-records/package.ps", package));
     test::TestAppDir dir;
     const QString before = test::contentOf(dir.db());
     QFile::setPermissions(dir.databaseFile(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);

@@ -3,11 +3,13 @@
 #include "app/gui/FormRoutines.h"
 #include "app/untGlobal.h"
 #include "browse/gui/FlagDotDelegate.h"
+#include "browse/gui/LocateBar.h"
 #include "browse/gui/QueryDesign.h"
 #include "browse/gui/StatusRadioGroup.h"
 #include "browse/gui/untAbout.h"
 #include "browse/gui/untMainGridFieldSelection.h"
 #include "data/GrxxQueryModel.h"
+#include "data/GrxxStatement.h"
 #include "data/untDataM.h"
 #include "edit/gui/PersonEditing.h"
 #include "exchange/gui/PackageActions.h"
@@ -23,10 +25,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -35,6 +39,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kvam {
@@ -137,11 +142,27 @@ void TfrmMain::buildLayout()
     m_grid->horizontalHeader()->setSectionsMovable(false);
     m_grid->verticalHeader()->setDefaultSectionSize(22);
     m_grid->setShowGrid(true);
-    body->addWidget(m_grid, 1);
+    QHeaderView *header = m_grid->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    m_locateBar = new LocateBar(central);
+    auto *right = new QVBoxLayout;
+    right->setSpacing(0);
+    right->addWidget(m_grid, 1);
+    right->addWidget(m_locateBar);
+    body->addLayout(right, 1);
     outer->addLayout(body, 1);
 
     setCentralWidget(central);
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    // Permanent widgets: a menu's status tips never cover them.
+    m_lblRecordCount = new QLabel(statusBar());
+    m_lblRecordCount->setObjectName(QStringLiteral("lblRecordCount"));
+    m_lblSelectedCount = new QLabel(statusBar());
+    m_lblSelectedCount->setObjectName(QStringLiteral("lblSelectedCount"));
+    statusBar()->addPermanentWidget(m_lblRecordCount, 1);
+    statusBar()->addPermanentWidget(m_lblSelectedCount);
 
     connect(m_btnAddNew, &QPushButton::clicked, this, &TfrmMain::btnAddNewClick);
     connect(m_btnDelete, &QPushButton::clicked, this, &TfrmMain::btnDeleteClick);
@@ -149,6 +170,8 @@ void TfrmMain::buildLayout()
     connect(m_btnFieldSelection, &QPushButton::clicked, this, &TfrmMain::btnFieldSelectionClick);
     connect(m_btnSaveOK, &QPushButton::clicked, this, &TfrmMain::btnSaveOKClick);
     connect(m_grid, &QTableView::clicked, this, &TfrmMain::DBGridEhGRXXCellClick);
+    connect(m_grid, &QTableView::doubleClicked, this, &TfrmMain::btnAddNewClick);
+    connect(header, &QHeaderView::sortIndicatorChanged, this, &TfrmMain::sortGrid);
     m_grid->installEventFilter(this);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
@@ -157,8 +180,12 @@ void TfrmMain::buildLayout()
         menu.addAction(action(QStringLiteral("acHistory")));
         menu.exec(m_grid->viewport()->mapToGlobal(at));
     });
-    for (StatusRadioGroup *group : {m_DBrgZGSC, m_DBrgZGPS, m_DBrgZK})
+    for (StatusRadioGroup *group : {m_DBrgZGSC, m_DBrgZGPS, m_DBrgZK}) {
         connect(group, &StatusRadioGroup::chosen, this, [this]() { m_flagsPending = true; });
+        group->setEnabled(false);
+    }
+    connect(m_locateBar, &LocateBar::find, this, &TfrmMain::locate);
+    connect(m_locateBar, &LocateBar::closed, m_grid, [this]() { m_grid->setFocus(); });
 }
 
 void TfrmMain::useForms(TfrmQueryTj *queryBuilder, TfrmPersonInfoAddon *wizard)
@@ -169,7 +196,10 @@ void TfrmMain::useForms(TfrmQueryTj *queryBuilder, TfrmPersonInfoAddon *wizard)
     GrxxQueryModel *model = DataM->qryGrxx();
     m_grid->setModel(model);
     m_grid->setItemDelegate(new FlagDotDelegate(
-        [model](int row) {
+        [model](int row) -> std::optional<FlagValues> {
+            const int column = model->columnIndex(QStringLiteral("z_shbz"));
+            if (!model->value(row, column).isValid())
+                return std::nullopt;
             auto flag = [&](const char *name) {
                 return model->value(row, model->columnIndex(QString::fromLatin1(name))).toString();
             };
@@ -180,10 +210,30 @@ void TfrmMain::useForms(TfrmQueryTj *queryBuilder, TfrmPersonInfoAddon *wizard)
             [this](const QModelIndex &current, const QModelIndex &previous) {
                 currentRowChanged(current.row(), previous.row());
             });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMain::showSelectedCount);
     connect(model, &QAbstractItemModel::modelReset, this, [this]() {
         m_flagsPending = false;
+        showCurrentFlags();
         showRecordCount();
     });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this]() {
+        showRecordCount();
+        showSelectedCount();
+    });
+    // The current row's flags arrive with its page.
+    connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &first, const QModelIndex &last) {
+        const int row = m_grid->currentIndex().row();
+        if (!m_flagsPending && row >= first.row() && row <= last.row())
+            showCurrentFlags();
+    });
+    // Reported once the fetch's own work is over, not in the middle of it.
+    connect(model, &GrxxQueryModel::fetchFailed, this, &TfrmMain::reportFetchFailure, Qt::QueuedConnection);
+
+    auto *locate = addAction("acLocate", QStringLiteral("定位"));
+    locate->setShortcut(QKeySequence::Find);
+    locate->setShortcutContext(Qt::WindowShortcut);
+    QWidget::addAction(locate);
+    connect(locate, &QAction::triggered, m_locateBar, &LocateBar::open);
 }
 
 QAction *TfrmMain::addAction(const char *name, const QString &caption)
@@ -279,6 +329,8 @@ void TfrmMain::FormShow()
     fillStatusGroups();
 }
 
+QString TfrmMain::recordCountText() const { return m_lblRecordCount->text(); }
+
 void TfrmMain::fillStatusGroups()
 {
     const QPair<StatusRadioGroup *, QString> groups[] = {{m_DBrgZGSC, QStringLiteral("T_DM_GRJBXX00_SHBZ")},
@@ -295,7 +347,7 @@ void TfrmMain::fillStatusGroups()
             items.append({query.value(0).toString().trimmed(), query.value(1).toString().trimmed()});
         group->setItems(items);
     }
-    currentRowChanged(m_grid->currentIndex().row(), -1);
+    showCurrentFlags();
 }
 
 void TfrmMain::btnQueryClick()
@@ -315,38 +367,78 @@ void TfrmMain::btnQueryClick()
 
 void TfrmMain::refresh()
 {
+    postPendingFlags();
     GrxxQueryModel *model = DataM->qryGrxx();
-    if (!DataM->OpenGrxxTable()) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool opened = DataM->OpenGrxxTable();
+    QGuiApplication::restoreOverrideCursor();
+    if (!opened) {
         LogError(QStringLiteral("无法打开数据表，请重新定制查询"), QStringLiteral("the record query did not open"));
         return;
     }
     for (int c = 0; c < model->columnCount(); ++c)
-        m_grid->setColumnHidden(c, model->isColumnHidden(c));
+        m_grid->setColumnHidden(c, GrxxHiddenColumns().contains(model->columnName(c)));
+    {
+        // The records keep their order; the heading shows it again.
+        QHeaderView *header = m_grid->horizontalHeader();
+        const QSignalBlocker quiet(header);
+        header->setSortIndicator(model->sortColumn(), model->sortOrder());
+    }
     AutoFitColumns(m_grid);
     if (model->rowCount() > 0)
         m_grid->setCurrentIndex(model->index(0, 0));
     showRecordCount();
+    showSelectedCount();
 }
 
 void TfrmMain::showRecordCount()
 {
     const GrxxQueryModel *model = DataM ? DataM->qryGrxx() : nullptr;
     if (!model || !model->isOpen()) {
-        statusBar()->clearMessage();
+        m_lblRecordCount->clear();
         return;
     }
-    statusBar()->showMessage(QStringLiteral("   目前共有") + QString::number(model->rowCount())
-                             + QStringLiteral("条记录"));
+    m_lblRecordCount->setText(QStringLiteral("   目前共有") + QString::number(model->rowCount())
+                              + QStringLiteral("条记录"));
 }
 
-void TfrmMain::currentRowChanged(int row, int previous)
+void TfrmMain::showSelectedCount()
+{
+    const GrxxQueryModel *model = DataM ? DataM->qryGrxx() : nullptr;
+    if (!model || !model->isOpen()) {
+        m_lblSelectedCount->clear();
+        return;
+    }
+    m_lblSelectedCount->setText(QStringLiteral("已选中") + QString::number(selectedRowCount())
+                                + QStringLiteral("条记录   "));
+}
+
+void TfrmMain::currentRowChanged(int, int previous)
 {
     if (m_flagsPending && previous >= 0)
         writeFlags(previous);
     m_flagsPending = false;
-    const GrxxQueryModel *model = DataM->qryGrxx();
+    showCurrentFlags();
+}
+
+void TfrmMain::showCurrentFlags()
+{
+    const GrxxQueryModel *model = DataM ? DataM->qryGrxx() : nullptr;
+    const int row = m_grid->currentIndex().row();
+    const bool known = model && model->isOpen() && row >= 0 && model->value(row, 0).isValid();
+    if (model && model->isOpen() && row >= 0 && !model->isRowLoaded(row)) {
+        // Read at once, outside the model's own signals, as the clerk may
+        // choose at any moment.
+        QTimer::singleShot(0, this, [this, row]() {
+            GrxxQueryModel *m = DataM ? DataM->qryGrxx() : nullptr;
+            if (m && m_grid->currentIndex().row() == row && !m->isRowLoaded(row) && m->loadRows(row, row))
+                showCurrentFlags();
+        });
+    }
+    for (StatusRadioGroup *group : {m_DBrgZGSC, m_DBrgZGPS, m_DBrgZK})
+        group->setEnabled(known);
     auto flag = [&](const char *name) {
-        return row < 0 ? QString() : model->value(row, model->columnIndex(QString::fromLatin1(name))).toString();
+        return known ? model->value(row, model->columnIndex(QString::fromLatin1(name))).toString() : QString();
     };
     m_DBrgZGSC->setValue(flag("z_shbz"));
     m_DBrgZGPS->setValue(flag("z_psbz"));
@@ -364,11 +456,24 @@ bool TfrmMain::writeFlags(int row)
     return true;
 }
 
+void TfrmMain::postPendingFlags()
+{
+    const int row = m_grid->currentIndex().row();
+    if (m_flagsPending && DataM && DataM->isGrxxOpen() && row >= 0)
+        writeFlags(row);
+    m_flagsPending = false;
+}
+
 void TfrmMain::btnSaveOKClick()
 {
     const int row = m_grid->currentIndex().row();
-    if (!DataM->isGrxxOpen() || row < 0) {
-        LogError(QStringLiteral("更新出错"), QStringLiteral("no record is open"));
+    GrxxQueryModel *model = DataM->qryGrxx();
+    // The groups must hold the row's own flags before they are written.
+    QString error = QStringLiteral("no record is open");
+    if (DataM->isGrxxOpen() && row >= 0 && !model->isRowLoaded(row) && model->loadRows(row, row, &error))
+        showCurrentFlags();
+    if (!DataM->isGrxxOpen() || row < 0 || !m_DBrgZGSC->isEnabled()) {
+        LogError(QStringLiteral("更新出错"), error);
         return;
     }
     if (writeFlags(row))
@@ -386,12 +491,66 @@ void TfrmMain::recolourStatusGroups()
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_grid && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->matches(QKeySequence::SelectAll)) {
-        selectAllRows();
-        return true;
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::SelectAll)) {
+            selectAllRows();
+            return true;
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_grid->currentIndex().isValid()) {
+            btnAddNewClick();
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::sortGrid(int column, Qt::SortOrder order)
+{
+    GrxxQueryModel *model = DataM ? DataM->qryGrxx() : nullptr;
+    if (!model || column < 0)
+        return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    const bool sorted = model->sortBy(column, order, &error);
+    QGuiApplication::restoreOverrideCursor();
+    if (!sorted) {
+        QHeaderView *header = m_grid->horizontalHeader();
+        const QSignalBlocker quiet(header);
+        header->setSortIndicator(model->sortColumn(), model->sortOrder());
+        LogError(QStringLiteral("排序时出错"), error);
+        return;
+    }
+    m_grid->scrollToTop();
+}
+
+bool TfrmMain::locate(const QString &text)
+{
+    GrxxQueryModel *model = DataM ? DataM->qryGrxx() : nullptr;
+    if (!model || !model->isOpen()) {
+        m_locateBar->setNotFound(true);
+        return false;
+    }
+    const QModelIndex current = m_grid->currentIndex();
+    QString error;
+    const int row = model->findRow(text, current.isValid() ? current.row() + 1 : 0, &error);
+    if (!error.isEmpty())
+        LogError(QStringLiteral("定位时出错"), error);
+    m_locateBar->setNotFound(row < 0);
+    if (row < 0)
+        return false;
+    int column = current.isValid() ? current.column() : 0;
+    while (column < model->columnCount() - 1 && m_grid->isColumnHidden(column))
+        ++column;
+    const QModelIndex target = model->index(row, column);
+    m_grid->selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+    m_grid->scrollTo(target, QAbstractItemView::PositionAtCenter);
+    return true;
+}
+
+void TfrmMain::reportFetchFailure(const QString &detail)
+{
+    LogError(QStringLiteral("打开个人基本情况信息时出错，请重新启动程序！"), detail);
 }
 
 void TfrmMain::selectAllRows()
@@ -404,21 +563,46 @@ void TfrmMain::selectAllRows()
     m_grid->selectAll();
 }
 
+namespace {
+
+// The selected rows as sorted ranges that neither overlap nor touch.
+QList<QPair<int, int>> selectedRanges(const QItemSelectionModel *selection)
+{
+    QList<QPair<int, int>> ranges;
+    if (!selection)
+        return ranges;
+    for (const QItemSelectionRange &range : selection->selection())
+        ranges.append({range.top(), range.bottom()});
+    std::sort(ranges.begin(), ranges.end());
+    QList<QPair<int, int>> merged;
+    for (const auto &range : std::as_const(ranges)) {
+        if (!merged.isEmpty() && range.first <= merged.last().second + 1)
+            merged.last().second = std::max(merged.last().second, range.second);
+        else
+            merged.append(range);
+    }
+    return merged;
+}
+
+} // namespace
+
 QList<int> TfrmMain::selectedRows() const
 {
     QList<int> rows;
-    if (!m_grid->selectionModel())
-        return rows;
-    for (const QItemSelectionRange &range : m_grid->selectionModel()->selection()) {
-        for (int row = range.top(); row <= range.bottom(); ++row)
+    for (const auto &[top, bottom] : selectedRanges(m_grid->selectionModel())) {
+        for (int row = top; row <= bottom; ++row)
             rows << row;
     }
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 
-int TfrmMain::selectedRowCount() const { return static_cast<int>(selectedRows().size()); }
+int TfrmMain::selectedRowCount() const
+{
+    int count = 0;
+    for (const auto &[top, bottom] : selectedRanges(m_grid->selectionModel()))
+        count += bottom - top + 1;
+    return count;
+}
 
 void TfrmMain::btnDeleteClick()
 {
@@ -429,11 +613,34 @@ void TfrmMain::btnDeleteClick()
         return;
     if (rows.isEmpty())
         return;
+    GrxxQueryModel *model = DataM->qryGrxx();
+    auto deleted = [&rows](int row) { return std::binary_search(rows.begin(), rows.end(), row); };
+    // As a dataset does: the row after the current one takes its place, or
+    // the row before it at the end.
+    const int current = m_grid->currentIndex().row();
+    int next = -1;
+    if (deleted(current)) {
+        for (next = current + 1; next < model->rowCount() && deleted(next);)
+            ++next;
+        if (next >= model->rowCount()) {
+            for (next = current - 1; next >= 0 && deleted(next);)
+                --next;
+        }
+        // A choice for a row that goes is dropped with it.
+        m_flagsPending = false;
+    }
+    postPendingFlags();
     QString error;
-    if (!DataM->qryGrxx()->deleteRows(rows, &error)) {
+    if (!model->deleteRows(rows, &error)) {
         close();
         LogError(QStringLiteral("删除时出错"), error);
         return;
+    }
+    if (next >= 0) {
+        next -= static_cast<int>(std::lower_bound(rows.begin(), rows.end(), next) - rows.begin());
+        const int column = std::max(m_grid->currentIndex().column(), 0);
+        m_grid->selectionModel()->setCurrentIndex(model->index(next, column),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     showRecordCount();
 }
@@ -459,6 +666,7 @@ void TfrmMain::btnFieldSelectionClick()
 
 void TfrmMain::btnAddNewClick()
 {
+    postPendingFlags();
     std::optional<QString> current;
     if (DataM->isGrxxOpen())
         current = DataM->qryGrxx()->zjhm(m_grid->currentIndex().row());
@@ -468,6 +676,7 @@ void TfrmMain::btnAddNewClick()
 
 void TfrmMain::acExportExecute()
 {
+    postPendingFlags();
     kvam::acExportExecute([]() { DataM->CloseAllDataSet(); },
                           [this]() {
                               DataM->reconnect();
@@ -477,6 +686,7 @@ void TfrmMain::acExportExecute()
 
 void TfrmMain::acImportExecute()
 {
+    postPendingFlags();
     kvam::acImportExecute(
         this, []() { DataM->CloseAllDataSet(); },
         [this]() {
@@ -544,6 +754,7 @@ void TfrmMain::acReportByType2Execute()
 
 void TfrmMain::acUpgradeCodeExecute()
 {
+    postPendingFlags();
     bool upgraded = false;
     TfrmCodeList viewer({[]() { DataM->CloseAllDataSet(); },
                          [this]() {
@@ -573,9 +784,10 @@ void TfrmMain::acHelpExecute() { documentOpener().open(AppDir + QStringLiteral("
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
-    if (m_skipExitQuestion || FormCloseQuery())
+    if (m_skipExitQuestion || FormCloseQuery()) {
+        postPendingFlags();
         event->accept();
-    else
+    } else
         event->ignore();
 }
 

@@ -4,6 +4,7 @@
 
 class QAction;
 class QCheckBox;
+class QLabel;
 class QModelIndex;
 class QPushButton;
 class QStatusBar;
@@ -12,6 +13,7 @@ class QTextEdit;
 
 namespace kvam {
 
+class LocateBar;
 class StatusRadioGroup;
 class TfrmPersonInfoAddon;
 class TfrmQueryTj;
@@ -53,8 +55,16 @@ public:
     void acRestoreBackupExecute();
     void acUndoImportExecute();
 
+    // Orders the grid by a column, as a click on its heading does.
+    void sortGrid(int column, Qt::SortOrder order);
+    // Moves the current row to the next person whose identity number or name
+    // is text, leaving the selection as it is ("定位", Ctrl+F).
+    bool locate(const QString &text);
+
     QAction *action(const QString &objectName) const;
     QTableView *grid() const { return m_grid; }
+    // The status bar's record count, which nothing covers.
+    QString recordCountText() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -71,15 +81,22 @@ private:
     // Opens the records with the condition file and shows their count.
     void refresh();
     void showRecordCount();
+    void showSelectedCount();
     void fillStatusGroups();
-    // The current row's flags into the groups; a pending change of the row
-    // left is written first.
+    // A pending change of the row left is written first.
     void currentRowChanged(int row, int previous);
+    // The groups show the current row's flags, or nothing and take no choice
+    // when there is no current row.
+    void showCurrentFlags();
     bool writeFlags(int row);
+    // Writes a choice not yet written before the records are read anew or
+    // closed, so it is never lost.
+    void postPendingFlags();
     void recolourStatusGroups();
     void selectAllRows();
     QList<int> selectedRows() const;
     int selectedRowCount() const;
+    void reportFetchFailure(const QString &detail);
 
     QPushButton *m_btnAddNew = nullptr;
     QPushButton *m_btnDelete = nullptr;
@@ -92,6 +109,9 @@ private:
     StatusRadioGroup *m_DBrgZGPS = nullptr;
     StatusRadioGroup *m_DBrgZK = nullptr;
     QTableView *m_grid = nullptr;
+    LocateBar *m_locateBar = nullptr;
+    QLabel *m_lblRecordCount = nullptr;
+    QLabel *m_lblSelectedCount = nullptr;
     TfrmQueryTj *m_queryBuilder = nullptr;
     TfrmPersonInfoAddon *m_wizard = nullptr;
     bool m_shown = false;

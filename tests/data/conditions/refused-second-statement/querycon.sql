@@ -1,0 +1,1 @@
+(z_xb = 2); delete from grjbxx00
