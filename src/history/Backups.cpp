@@ -12,7 +12,9 @@
 #include <QStorageInfo>
 
 #include <filesystem>
+#include <linux/fs.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace kvam::backups {
@@ -103,10 +105,16 @@ bool snapshotDatabase(const QString &from, const QString &to, QString *error)
     if (!ok && error)
         *error = databaseFailureText(sqlite3_extended_errcode(source), QString::fromUtf8(sqlite3_errmsg(source)));
     if (ok && !wal) {
+        // A file system that shares extents makes the copy at once.
+        QFile original(from), copy(to);
         std::error_code code;
-        std::filesystem::copy_file(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(),
-                                   std::filesystem::copy_options::overwrite_existing, code);
-        QFile copy(to);
+        const bool cloned = original.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                            && ::ioctl(copy.handle(), FICLONE, original.handle()) == 0;
+        copy.close();
+        if (!cloned)
+            std::filesystem::copy_file(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(),
+                                       std::filesystem::copy_options::overwrite_existing, code);
+        // On disk before the change it guards against is made.
         ok = !code && copy.open(QIODevice::ReadWrite) && ::fsync(copy.handle()) == 0;
         if (!ok && error)
             *error = code ? QString::fromLocal8Bit(code.message().c_str()) : copy.errorString();
