@@ -88,7 +88,7 @@ int main(int argc, char *argv[])
     TDataM dm;
     DataM = &dm;
     const Span load;
-    dm.DataModuleCreate();
+    LogError(dm.DataModuleCreate());
     QString spans = load.line("load");
     if (dm.terminationRequested() || codeGZDW.isEmpty())
         return 1;

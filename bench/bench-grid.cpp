@@ -147,7 +147,7 @@ int main(int argc, char *argv[])
     setProgressDisplay(&frmProgress);
     TDataM dataM;
     DataM = &dataM;
-    dataM.DataModuleCreate();
+    LogError(dataM.DataModuleCreate());
     if (dataM.terminationRequested())
         return 1;
     TfrmQueryTj frmQueryTj(&frmMain);

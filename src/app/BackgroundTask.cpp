@@ -30,7 +30,7 @@ namespace {
 // that waits, in order.
 class RecordingReporter : public TaskReporter {
 public:
-    explicit RecordingReporter(QEventLoop &loop) : m_loop(loop) {}
+    RecordingReporter(QEventLoop &loop, ScriptedUi &questions) : m_loop(loop), m_questions(questions) {}
 
     void setStatus(const QString &text) override
     {
@@ -45,6 +45,10 @@ public:
         }
         QMetaObject::invokeMethod(&m_loop, "quit", Qt::QueuedConnection);
     }
+    MsgAnswer ask(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons) override
+    {
+        return m_questions.message(text, caption, icon, buttons);
+    }
     bool closed()
     {
         QMutexLocker lock(&m_mutex);
@@ -58,6 +62,7 @@ public:
 
 private:
     QEventLoop &m_loop;
+    ScriptedUi &m_questions;
     QMutex m_mutex;
     QStringList m_statuses;
     bool m_closed = false;
@@ -71,7 +76,7 @@ TaskRunner *installedRunner = &fallbackRunner;
 void RecordingTaskRunner::run(const std::function<TWorkerThread *(TaskReporter &)> &startWorker)
 {
     QEventLoop loop;
-    RecordingReporter reporter(loop);
+    RecordingReporter reporter(loop, m_questions);
     ContinueFlag = 1;
     QPointer<TWorkerThread> worker = startWorker(reporter);
     if (!reporter.closed())

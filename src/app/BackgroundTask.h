@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/ScriptedUi.h"
+#include "platform/Ui.h"
+
 #include <QString>
 #include <QThread>
 #include <exception>
@@ -11,9 +14,9 @@
 namespace kvam {
 
 // What a worker may ask of whoever waits for it. Called from the worker
-// thread; implementations carry the requests out in the order made. Questions
-// go through the Ui seam (it is safe to call from a worker) and the cancel
-// request is ContinueFlag.
+// thread; implementations carry the requests out in the order made. The
+// worker asks its questions here, never of the Ui itself; the cancel request
+// is ContinueFlag.
 class TaskReporter {
 public:
     virtual ~TaskReporter() = default;
@@ -22,6 +25,9 @@ public:
     // The worker's last request: the wait ends. A close made before the wait
     // window is up must still end the wait.
     virtual void close() = 0;
+    // A question of the job ("是否确认要退出程序"): the desktop program and
+    // kvam-cli ask it through their Ui, which is safe from a worker.
+    virtual MsgAnswer ask(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons) = 0;
 
     // An exception the job let escape, set by the worker before it closes;
     // the runner rethrows it on the waiting thread.
@@ -65,9 +71,12 @@ class RecordingTaskRunner : public TaskRunner {
 public:
     void run(const std::function<TWorkerThread *(TaskReporter &)> &startWorker) override;
     QStringList statuses() const;
+    // The workers' questions: recorded here and answered from its queue.
+    ScriptedUi &questions() { return m_questions; }
 
 private:
     QStringList m_statuses;
+    ScriptedUi m_questions;
 };
 
 // Runs job as a plain TWorkerThread through the installed runner.

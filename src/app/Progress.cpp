@@ -7,6 +7,11 @@ namespace {
 class QuietDisplay : public ProgressDisplay {
 public:
     bool showProgress(int, const QString &) override { return false; }
+    // Never cancelled, so never asked; the answer that goes on.
+    MsgAnswer ask(const QString &, const QString &, MsgIcon, MsgButtons buttons) override
+    {
+        return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Cancel;
+    }
 };
 
 QuietDisplay quietDisplay;
@@ -51,6 +56,11 @@ bool RecordingProgressDisplay::showProgress(int percent, const QString &caption)
         m_closed = false;
     m_calls.append({percent, caption, cancelled});
     return cancelled;
+}
+
+MsgAnswer RecordingProgressDisplay::ask(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons)
+{
+    return m_questions.message(text, caption, icon, buttons);
 }
 
 QList<int> RecordingProgressDisplay::shown() const

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/ScriptedUi.h"
+#include "platform/Ui.h"
+
 #include <QList>
 #include <QString>
 
@@ -15,6 +18,9 @@ public:
     // when Cancel was pressed since the last update (nothing is shown then);
     // else shows percent and caption and answers false.
     virtual bool showProgress(int percent, const QString &caption) = 0;
+    // A question of the loop, such as whether to stop after Cancel: the
+    // desktop program and kvam-cli ask it through their Ui.
+    virtual MsgAnswer ask(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons) = 0;
 };
 
 // Through the installed display.
@@ -40,6 +46,9 @@ public:
 
     void cancelBeforeUpdate(int updateNumber) { m_cancelAt << updateNumber; }
     bool showProgress(int percent, const QString &caption) override;
+    // Asked of questions(): recorded there and answered from its queue.
+    MsgAnswer ask(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons) override;
+    ScriptedUi &questions() { return m_questions; }
 
     QList<Call> calls() const { return m_calls; }
     // The percentages shown, in order (cancelled updates and closes left out).
@@ -49,6 +58,7 @@ public:
 private:
     QList<Call> m_calls;
     QList<int> m_cancelAt;
+    ScriptedUi m_questions;
     int m_updates = 0;
     bool m_closed = false;
 };

@@ -7,7 +7,7 @@
 #include "browse/gui/untMain.h"
 #include "data/untDataM.h"
 #include "edit/gui/untPersonInfoAddon.h"
-#include "jet/JetStartup.h"
+#include "jet/gui/JetStartup.h"
 #include "platform/SingleInstance.h"
 #include "platform/gui/DesktopDocumentOpener.h"
 #include "platform/gui/QtUi.h"
@@ -45,7 +45,7 @@ int main(int argc, char *argv[])
         return 1;
     TDataM dataM;
     DataM = &dataM;
-    dataM.DataModuleCreate();
+    LogError(dataM.DataModuleCreate());
     if (dataM.terminationRequested())
         return 1;
     TfrmQueryTj frmQueryTj(&frmMain);

@@ -95,6 +95,14 @@ void LogError(const QString &message, const QString &errorText)
     showMessage(message, QStringLiteral("错误"), MsgIcon::Error);
 }
 
+void LogError(const Failure &failure) { LogError(failure.message, failure.errorText); }
+
+void LogError(const QList<Failure> &failures)
+{
+    for (const Failure &failure : failures)
+        LogError(failure);
+}
+
 QString WriteImportLog(const QString &packageName, const QStringList &lines, QString *error)
 {
     // Only the file name: a package name never places the log elsewhere,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Failure.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -58,6 +60,10 @@ bool AppendErrorLog(const QString &message, const QString &errorText);
 // AppendErrorLog, then shows message. A log that cannot be written does not
 // stop the message.
 void LogError(const QString &message, const QString &errorText);
+// How a gui/ or cli/ caller reports what the core returned: LogError for each
+// failure in turn. Core code never calls LogError.
+void LogError(const Failure &failure);
+void LogError(const QList<Failure> &failures);
 
 // Writes the import log of a package into log/, one line per line, control
 // characters written visibly. A log of the same name written earlier is

@@ -1,3 +1,4 @@
+#include "app/untGlobal.h"
 #include "cli/CliCommand.h"
 #include "cli/SelectionOption.h"
 #include "exchange/PackageRuns.h"
@@ -24,7 +25,10 @@ int exportCommand(Arguments &args)
     if (!selection)
         return Failed;
     const ExportOutcome outcome = runExport(QFileInfo(rest.first()).absoluteFilePath(), whole, *selection);
-    show(exportClosingMessage(outcome));
+    if (!outcome.ok)
+        LogError(outcome.message, outcome.errorText);
+    const ClosingMessage closing = exportClosingMessage(outcome);
+    showMessage(closing.text, closing.caption, closing.icon);
     return outcome.ok ? Done : Failed;
 }
 

@@ -107,6 +107,8 @@ int importCommand(Arguments &args)
                 break;
             done += importPackages({QFileInfo(package).absoluteFilePath()});
             const ImportedPackage &last = done.last();
+            if (!last.outcome.ok)
+                LogError(last.outcome.message, last.outcome.errorText);
             const QString name = visibleText(QFileInfo(last.file).fileName());
             for (const QString &line : last.outcome.summary)
                 out(name + QStringLiteral(": ") + line + QLatin1Char('\n'));
@@ -115,7 +117,8 @@ int importCommand(Arguments &args)
         }
     }
     const int notStarted = static_cast<int>(packages.size() - done.size());
-    show(importClosingMessage(done, notStarted));
+    const ClosingMessage closing = importClosingMessage(done, notStarted);
+    showMessage(closing.text, closing.caption, closing.icon);
     bool ok = notStarted == 0;
     for (const ImportedPackage &p : done)
         ok = ok && p.outcome.ok && !p.outcome.stopped;

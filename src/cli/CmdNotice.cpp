@@ -1,3 +1,4 @@
+#include "app/untGlobal.h"
 #include "cli/CliCommand.h"
 #include "cli/ProgramData.h"
 #include "data/CodeCache.h"
@@ -87,7 +88,9 @@ int notice(Arguments &args)
     selection.units = *tickedUnits;
     selection.series = *tickedSeries;
     selection.levels = *tickedLevels;
-    return buildNotices(selection, QFileInfo(rest.first()).absoluteFilePath()) == ReportEnd::Failed ? Failed : Done;
+    const ReportOutcome outcome = buildNotices(selection, QFileInfo(rest.first()).absoluteFilePath());
+    LogError(outcome.failures);
+    return outcome.end == ReportEnd::Failed ? Failed : Done;
 }
 
 const Command command("notice", usageText, notice);

@@ -55,8 +55,11 @@ int printStatistic(int m, ReviewFlag flag, const QString &unit, const QString &w
         return Failed;
     }
     SummaryResult result;
-    if (!RunSummary(db, m, flag, *level, unit, result))
+    Failure failure;
+    if (!RunSummary(db, m, flag, *level, unit, result, failure)) {
+        LogError(failure);
         return Failed;
+    }
     QStringList header;
     for (const SummaryColumn &c : result.columns)
         header << c.label;

@@ -1,5 +1,7 @@
+#include "app/untGlobal.h"
 #include "cli/CliCommand.h"
 #include "exchange/CodeUpgrade.h"
+#include "platform/Ui.h"
 
 namespace kvam::cli {
 
@@ -13,8 +15,12 @@ int upgradeCodes(Arguments &args)
         err(QStringLiteral("usage: kvam-cli [--dir DIR] upgrade-codes PACKAGE.psc\n"));
         return WrongUsage;
     }
-    if (!UpgradeCodes(rest.first()))
+    const CodeUpgradeResult upgrade = UpgradeCodes(rest.first());
+    if (!upgrade.ok) {
+        LogError(upgrade.message, upgrade.errorText);
+        showMessage(codesUnchangedNotice(upgrade), QStringLiteral("提示"), MsgIcon::Information);
         return Failed;
+    }
     err(QStringLiteral("%1: code tables upgraded\n").arg(rest.first()));
     return Done;
 }

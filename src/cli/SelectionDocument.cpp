@@ -1,5 +1,6 @@
 #include "cli/SelectionDocument.h"
 
+#include "app/untGlobal.h"
 #include "cli/ProgramData.h"
 #include "cli/SelectionOption.h"
 
@@ -20,8 +21,9 @@ int writeSelectionDocument(Arguments &args, const char *usage, const SelectionDo
     const std::optional<CurrentSelection> selection = option.selection();
     if (!selection || !loadDisplayNames())
         return Failed;
-    const ReportEnd end = write(*selection, QFileInfo(rest.first()).absoluteFilePath());
-    return end == ReportEnd::Failed ? Failed : Done;
+    const ReportOutcome outcome = write(*selection, QFileInfo(rest.first()).absoluteFilePath());
+    LogError(outcome.failures);
+    return outcome.end == ReportEnd::Failed ? Failed : Done;
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 namespace kvam::cli {
 
 // Writes a document of the records a selection selects to file.
-using SelectionDocumentWriter = std::function<ReportEnd(CurrentSelection selection, const QString &file)>;
+using SelectionDocumentWriter = std::function<ReportOutcome(CurrentSelection selection, const QString &file)>;
 
 // Registers a command "NAME [--all | --condition-file F] OUT" (its usage):
 // it takes the selection and the display names, then has write make OUT.

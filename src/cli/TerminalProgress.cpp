@@ -23,4 +23,9 @@ bool TerminalProgress::showProgress(int percent, const QString &caption)
     return false;
 }
 
+MsgAnswer TerminalProgress::ask(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons)
+{
+    return ui().message(text, caption, icon, buttons);
+}
+
 } // namespace kvam::cli

@@ -9,6 +9,8 @@ namespace kvam::cli {
 class TerminalProgress : public ProgressDisplay {
 public:
     bool showProgress(int percent, const QString &caption) override;
+    // Never cancelled, so never asked; answered by the console all the same.
+    MsgAnswer ask(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons) override;
 
 private:
     int m_last = -1;

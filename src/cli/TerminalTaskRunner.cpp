@@ -53,6 +53,11 @@ public:
         QMetaObject::invokeMethod(&m_loop, "quit", Qt::QueuedConnection);
     }
 
+    MsgAnswer ask(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons) override
+    {
+        return ui().message(text, caption, icon, buttons);
+    }
+
 private:
     void write(const QString &text)
     {

@@ -44,8 +44,11 @@ int main(int argc, char *argv[])
     // Every command but the ones that make the database works on one of this
     // version: an earlier one is upgraded first.
     const QStringList makers{QStringLiteral("init"), QStringLiteral("migrate")};
-    if (!makers.contains(command) && !UpgradeMainDatabase(DataSourceOf(ConnectionString)))
+    Failure upgradeFailure;
+    if (!makers.contains(command) && !UpgradeMainDatabase(DataSourceOf(ConnectionString), upgradeFailure)) {
+        LogError(upgradeFailure);
         return cli::Failed;
+    }
     cli::Arguments arguments(args);
     try {
         return cli::run(command, arguments);

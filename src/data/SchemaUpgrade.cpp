@@ -318,7 +318,7 @@ bool needsSchemaUpgrade(const QString &databaseFile)
     return needed;
 }
 
-bool UpgradeMainDatabase(const QString &databaseFile)
+bool UpgradeMainDatabase(const QString &databaseFile, Failure &failure)
 {
     if (!needsSchemaUpgrade(databaseFile))
         return true;
@@ -327,14 +327,14 @@ bool UpgradeMainDatabase(const QString &databaseFile)
         reporter.setStatus(QStringLiteral("正在升级数据库，请稍候……"));
         result = upgradeSchema(databaseFile);
     });
-    return ReportSchemaUpgrade(result);
+    return ReportSchemaUpgrade(result, failure);
 }
 
-bool ReportSchemaUpgrade(const SchemaUpgradeResult &result)
+bool ReportSchemaUpgrade(const SchemaUpgradeResult &result, Failure &failure)
 {
     if (result.status == SchemaUpgradeResult::Status::Failed) {
-        LogError(QStringLiteral("数据库升级失败，数据库未作任何更改，程序无法继续运行：\n") + result.error,
-                 result.error);
+        failure = {QStringLiteral("数据库升级失败，数据库未作任何更改，程序无法继续运行：\n") + result.error,
+                   result.error};
         return false;
     }
     if (result.setAside.isEmpty())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Failure.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -36,14 +38,15 @@ SchemaUpgradeResult upgradeSchema(const QString &databaseFile);
 bool needsSchemaUpgrade(const QString &databaseFile);
 
 // Reports an upgrade as the program and kvam-cli do: each value set aside as
-// an entry of error.log and one notice; a failure through LogError with
-// "数据库升级失败，数据库未作任何更改，程序无法继续运行：" and the reason.
-// False when the program cannot go on.
-bool ReportSchemaUpgrade(const SchemaUpgradeResult &result);
+// an entry of error.log and one notice. False when the program cannot go
+// on, with failure "数据库升级失败，数据库未作任何更改，程序无法继续运行：" and
+// the reason, for the caller to report.
+bool ReportSchemaUpgrade(const SchemaUpgradeResult &result, Failure &failure);
 
 // What the program and kvam-cli do first with their database: when it needs
 // an upgrade, upgrades it on a worker behind the wait window (a progress line
-// in kvam-cli) and reports the result. False when the program cannot go on.
-bool UpgradeMainDatabase(const QString &databaseFile);
+// in kvam-cli) and reports the result. False when the program cannot go on,
+// with failure for the caller to report.
+bool UpgradeMainDatabase(const QString &databaseFile, Failure &failure);
 
 } // namespace kvam

@@ -38,31 +38,38 @@ TDataM::~TDataM()
     closeSqlite(MainConnection);
 }
 
-void TDataM::DataModuleCreate()
+QList<Failure> TDataM::DataModuleCreate()
 {
+    QList<Failure> failures;
     closeSqlite(MainConnection);
     // A database of an earlier version is brought to this one first.
-    if (!UpgradeMainDatabase(DataSourceOf(ConnectionString))) {
+    Failure failure;
+    if (!UpgradeMainDatabase(DataSourceOf(ConnectionString), failure)) {
         m_terminate = true;
-        return;
+        return {failure};
     }
     QString error;
     if (!reconnect(&error)) {
-        LogError(QStringLiteral("链接数据库失败"), error);
+        failures << Failure{QStringLiteral("链接数据库失败"), error};
         m_terminate = true;
     }
 
     DisplayNames = THash();
     error.clear();
     if (!connected() || !LoadDisplayNames(ADOConnection(), DisplayNames, &error)) {
-        LogError(QStringLiteral("无法打开数据表字段名称表"), error.isEmpty() ? QStringLiteral("no connection") : error);
+        failures << Failure{QStringLiteral("无法打开数据表字段名称表"),
+                            error.isEmpty() ? QStringLiteral("no connection") : error};
         m_terminate = true;
     }
 
+    m_failure = {};
     taskRunner().run([this](TaskReporter &reporter) { return new TInitAllCodeThread(*this, reporter); });
+    if (!m_failure.message.isEmpty())
+        failures << m_failure;
+    return failures;
 }
 
-void TDataM::InitAllCode()
+bool TDataM::InitAllCode()
 {
     // Qt SQL connections belong to the thread that opened them.
     const QString name = QStringLiteral("kvam-code-%1").arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
@@ -74,9 +81,10 @@ void TDataM::InitAllCode()
     }
     closeSqlite(name);
     if (!ok) {
-        LogError(QStringLiteral("初始化代码信息时出错，请重新启动程序"), error);
+        m_failure = {QStringLiteral("初始化代码信息时出错，请重新启动程序"), error};
         m_terminate = true;
     }
+    return ok;
 }
 
 bool TDataM::reconnect(QString *error)
@@ -105,15 +113,15 @@ bool TDataM::OpenGrxxTable()
     // A condition that is not one expression the database accepts is refused
     // here, with the message every reader of the selection gives.
     if (!(connected() ? selection.verify(ADOConnection()) : selection.isValid())) {
-        LogError(selection.message(), selection.detail());
+        m_failure = {selection.message(), selection.detail()};
         return false;
     }
     const QString text = GrxxQueryText(selection);
     m_grxxLines = text.split(QLatin1Char('\n'));
     QString error;
     if (!connected() || !m_qryGrxx->open(ADOConnection(), jetToSqlite(text), &error)) {
-        LogError(QStringLiteral("打开个人基本情况信息时出错，请重新启动程序！"),
-                 error.isEmpty() ? QStringLiteral("no connection") : error);
+        m_failure = {QStringLiteral("打开个人基本情况信息时出错，请重新启动程序！"),
+                     error.isEmpty() ? QStringLiteral("no connection") : error};
         return false;
     }
     qryGrxxAfterOpen();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/Failure.h"
+
+#include <QList>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -19,21 +22,24 @@ public:
     ~TDataM() override;
 
     // Connects, loads the display names, loads the code cache behind the
-    // wait window. A failure is reported and asks the program to end; the
-    // later steps still run and report their own failures.
-    void DataModuleCreate();
+    // wait window. Returns the failures, in order, for the caller to report;
+    // any asks the program to end. The later steps still run after a failure.
+    QList<Failure> DataModuleCreate();
     bool terminationRequested() const { return m_terminate; }
 
-    // Rebuilds and opens the main record query with the condition file.
+    // Rebuilds and opens the main record query with the condition file;
+    // false with failure() when it cannot.
     bool OpenGrxxTable();
+    Failure failure() const { return m_failure; }
     // Closes the record query and the connection, so the database file is free.
     void CloseAllDataSet();
     // Opens the connection again (the first time, at creation).
     bool reconnect(QString *error = nullptr);
     bool connected() const;
 
-    // Fills the fourteen code arrays on the calling thread's own connection.
-    void InitAllCode();
+    // Fills the fourteen code arrays on the calling thread's own connection;
+    // false with failure() when it cannot.
+    bool InitAllCode();
 
     QSqlDatabase ADOConnection() const;
     // A query on the main connection for short reads and writes.
@@ -48,6 +54,7 @@ private:
 
     GrxxQueryModel *m_qryGrxx;
     QStringList m_grxxLines;
+    Failure m_failure;
     std::atomic<bool> m_terminate{false};
 };
 

@@ -7,7 +7,6 @@
 #include "exchange/TUpgradeCodeThread.h"
 #include "history/Backups.h"
 #include "jet/JetPackages.h"
-#include "platform/Ui.h"
 #include "platform/VisibleText.h"
 
 #include <QFile>
@@ -113,7 +112,7 @@ CodeUpgradeResult UpgradeCodeTables(const QString &packageFile)
     CodeUpgradeResult result;
     auto refuse = [&](const QString &message, const QString &error) {
         result.message = message;
-        result.error = error;
+        result.errorText = error;
         return result;
     };
 
@@ -148,40 +147,41 @@ CodeUpgradeResult UpgradeCodeTables(const QString &packageFile)
                     break;
             }
             if (copied && target.commit())
-                result.upgraded = true;
+                result.ok = true;
             else if (copied)
                 error = target.lastError().text();
-            if (!result.upgraded)
+            if (!result.ok)
                 target.rollback();
         }
     }
     closeSqlite(packageConnection);
     closeSqlite(upgradeConnection);
-    if (!result.upgraded)
+    if (!result.ok)
         return refuse(QStringLiteral("更新失败"), error);
     return result;
 }
 
-bool UpgradeCodes(const QString &packageFile)
+CodeUpgradeResult UpgradeCodes(const QString &packageFile)
 {
     CodeUpgradeResult result;
     backups::Made backup;
     runInBackground([&](TaskReporter &reporter) {
         reporter.setStatus(QStringLiteral("正在备份数据库……"));
-        backup = backups::make(DataSourceOf(ConnectionString), QString::fromUtf8(backups::BeforeCodeUpgrade));
+        backup = backups::make(DataSourceOf(ConnectionString), QString::fromUtf8(backups::BeforeCodeUpgrade),
+                               backups::askingThrough(reporter));
     });
     if (!backup.ok) {
-        LogError(QStringLiteral("更新失败"), backup.message);
-        showMessage(QStringLiteral("代码未作任何更改。\n升级前未能备份数据库：") + backup.message,
-                    QStringLiteral("提示"), MsgIcon::Information);
-        return false;
+        result.message = QStringLiteral("更新失败");
+        result.errorText = QStringLiteral("升级前未能备份数据库：") + backup.message;
+        return result;
     }
     taskRunner().run([&](TaskReporter &reporter) { return new TUpgradeCodeThread(packageFile, result, reporter); });
-    if (result.upgraded)
-        return true;
-    LogError(result.message, result.error);
-    showMessage(QStringLiteral("代码未作任何更改。\n") + result.error, QStringLiteral("提示"), MsgIcon::Information);
-    return false;
+    return result;
+}
+
+QString codesUnchangedNotice(const CodeUpgradeResult &result)
+{
+    return QStringLiteral("代码未作任何更改。\n") + result.errorText;
 }
 
 } // namespace kvam

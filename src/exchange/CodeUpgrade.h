@@ -7,11 +7,11 @@
 namespace kvam {
 
 struct CodeUpgradeResult {
-    bool upgraded = false;
+    bool ok = false; // the tables were upgraded
     // On failure: the program's message ("导入代码信息时出错" or "更新失败")
     // and what went wrong, naming the table and the code.
     QString message;
-    QString error;
+    QString errorText;
 };
 
 // The working copy of a code package: AppDir/temp/code.mdb.
@@ -32,8 +32,10 @@ CodeUpgradeResult UpgradeCodeTables(const QString &packageFile);
 bool CopyCodeTable(QSqlDatabase &package, QSqlDatabase &target, const QString &table, QString *error);
 
 // The upgrade as the program runs it: on a TUpgradeCodeThread through the
-// task runner, then, when refused, LogError with the message and a notice
-// that the codes were not changed. True when the tables were upgraded.
-bool UpgradeCodes(const QString &packageFile);
+// task runner. A refusal is reported by the caller: LogError with message
+// and errorText, then the notice codesUnchangedNotice().
+CodeUpgradeResult UpgradeCodes(const QString &packageFile);
+// "代码未作任何更改。" and what went wrong, shown under "提示" after a refusal.
+QString codesUnchangedNotice(const CodeUpgradeResult &result);
 
 } // namespace kvam

@@ -223,7 +223,9 @@ void merge(const QString &packageFile, const QString &name, const ImportOptions 
     bool saved = true;
     while (source.next()) {
         if (ContinueFlag.load() != 1) {
-            if (askYesNo(QStringLiteral("是否确认要退出程序"))) {
+            if (reporter.ask(QStringLiteral("是否确认要退出程序"), QStringLiteral("选择"), MsgIcon::Question,
+                             MsgButtons::YesNo)
+                == MsgAnswer::Yes) {
                 outcome.stopped = true;
                 break;
             }

@@ -9,7 +9,8 @@
 
 namespace kvam {
 
-QList<ImportedPackage> importPackages(const QStringList &files)
+QList<ImportedPackage> importPackages(const QStringList &files,
+                                      const std::function<void(const ImportedPackage &)> &afterEach)
 {
     QList<ImportedPackage> done;
     // A copy first, so that the import can be undone; without one nothing is
@@ -19,14 +20,16 @@ QList<ImportedPackage> importPackages(const QStringList &files)
     if (QFileInfo(database).isWritable()) {
         runInBackground([&](TaskReporter &reporter) {
             reporter.setStatus(QStringLiteral("正在备份数据库……"));
-            backup = backups::make(database, backups::beforeImport(files));
+            backup = backups::make(database, backups::beforeImport(files), backups::askingThrough(reporter));
         });
     }
     if (!backup.ok) {
         ImportedPackage package{files.value(0), {}};
         package.outcome.message =
             QStringLiteral("导入信息时出错：导入前未能备份数据库，没有导入任何数据：") + backup.message;
-        LogError(package.outcome.message, backup.message);
+        package.outcome.errorText = backup.message;
+        if (afterEach)
+            afterEach(package);
         return {package};
     }
     for (const QString &file : files) {
@@ -34,6 +37,8 @@ QList<ImportedPackage> importPackages(const QStringList &files)
         ContinueFlag = 1;
         taskRunner().run([&](TaskReporter &reporter) { return new TImportThread(file, reporter, package.outcome); });
         done << package;
+        if (afterEach)
+            afterEach(package);
     }
     return done;
 }
@@ -106,7 +111,5 @@ ClosingMessage exportClosingMessage(const ExportOutcome &outcome)
     return {QStringLiteral("数据未能导出：") + outcome.message + QStringLiteral("，没有生成导出文件"),
             QStringLiteral("错误"), MsgIcon::Error};
 }
-
-void show(const ClosingMessage &message) { showMessage(message.text, message.caption, message.icon); }
 
 } // namespace kvam

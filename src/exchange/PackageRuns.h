@@ -6,6 +6,8 @@
 
 #include <QList>
 
+#include <functional>
+
 namespace kvam {
 
 struct ImportedPackage {
@@ -15,10 +17,14 @@ struct ImportedPackage {
 
 // Imports the packages one after another, in the order given, each by its
 // own TImportThread through the installed task runner; ContinueFlag is 1 as
-// each starts, so a stop ends only its own package. First backs the database
-// up (data/backup/); when that fails nothing is imported and the one outcome
-// returned says why.
-QList<ImportedPackage> importPackages(const QStringList &files);
+// each starts, so a stop ends only its own package. afterEach is called as
+// each package ends, before the next starts: the caller reports its failure
+// there, so the clerk learns of it as the package ends. First backs the
+// database up (data/backup/), asking through the worker's reporter before it
+// deletes an old copy to make room; when that fails nothing is imported and
+// the one outcome returned (and given to afterEach) says why.
+QList<ImportedPackage> importPackages(const QStringList &files,
+                                      const std::function<void(const ImportedPackage &)> &afterEach = {});
 
 // Previews the packages one after another (nothing is written, no backup),
 // each on a worker through the installed task runner.
@@ -36,7 +42,5 @@ struct ClosingMessage {
 // notStarted: packages left out because the user stopped the run.
 ClosingMessage importClosingMessage(const QList<ImportedPackage> &packages, int notStarted = 0);
 ClosingMessage exportClosingMessage(const ExportOutcome &outcome);
-
-void show(const ClosingMessage &message);
 
 } // namespace kvam

@@ -1,18 +1,12 @@
 #include "exchange/TExportThread.h"
 
-#include "app/untGlobal.h"
-
 namespace kvam {
 
 TExportThread::TExportThread(const QString &packageFile, bool whole, const CurrentSelection &selection,
                              TaskReporter &reporter, ExportOutcome &outcome)
-    : TWorkerThread(
-        [packageFile, whole, selection, &outcome](TaskReporter &) {
-            outcome = exportPackage(packageFile, whole, selection);
-            if (!outcome.ok)
-                LogError(outcome.message, outcome.errorText);
-        },
-        reporter)
+    : TWorkerThread([packageFile, whole, selection,
+                     &outcome](TaskReporter &) { outcome = exportPackage(packageFile, whole, selection); },
+                    reporter)
 {
     start();
 }

@@ -8,10 +8,8 @@ TImportThread::TImportThread(const QString &packageFile, TaskReporter &reporter,
     : TWorkerThread(
         [packageFile, options = ImportOptions{ImportRejected, ImportUpdateStatus}, &outcome](TaskReporter &r) {
             outcome = importPackage(packageFile, options, r);
-            if (!outcome.ok) {
+            if (!outcome.ok)
                 ContinueFlag = 0;
-                LogError(outcome.message, outcome.errorText);
-            }
         },
         reporter)
 {

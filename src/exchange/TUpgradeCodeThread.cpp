@@ -8,7 +8,7 @@ TUpgradeCodeThread::TUpgradeCodeThread(const QString &packageFile, CodeUpgradeRe
     : TWorkerThread(
         [packageFile, &result](TaskReporter &) {
             result = UpgradeCodeTables(packageFile);
-            if (!result.upgraded)
+            if (!result.ok)
                 ContinueFlag = 0;
         },
         reporter)

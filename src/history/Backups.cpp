@@ -1,5 +1,6 @@
 #include "history/Backups.h"
 
+#include "app/BackgroundTask.h"
 #include "app/untGlobal.h"
 #include "data/Database.h"
 #include "platform/Ui.h"
@@ -140,7 +141,7 @@ bool quickCheck(const QString &file, QString *error)
 }
 
 // Makes room for bytes, asking before each old copy it deletes.
-bool makeRoom(qint64 bytes, const QString &spare)
+bool makeRoom(qint64 bytes, const QString &spare, const Question &ask)
 {
     const QDateTime old = QDateTime::currentDateTime().addDays(-OldAfterDays);
     QList<Backup> copies = list();
@@ -150,8 +151,9 @@ bool makeRoom(qint64 bytes, const QString &spare)
             return true;
         if (b.when >= old || b.name == spare)
             continue;
-        if (askYesNo(QStringLiteral("磁盘空间不足，无法备份数据库。是否删除%1的备份“%2”（%3）以腾出空间？")
-                         .arg(b.when.toString(QStringLiteral("yyyy-MM-dd HH:mm")), b.what, sizeText(b.size))))
+        if (ask
+            && ask(QStringLiteral("磁盘空间不足，无法备份数据库。是否删除%1的备份“%2”（%3）以腾出空间？")
+                       .arg(b.when.toString(QStringLiteral("yyyy-MM-dd HH:mm")), b.what, sizeText(b.size))))
             QFile::remove(b.file);
     }
     return freeSpaceProbe()(folder()) >= bytes;
@@ -167,7 +169,7 @@ void keepNewest(const QString &spare)
     }
 }
 
-Made makeSparing(const QString &databaseFile, const QString &what, const QString &spare);
+Made makeSparing(const QString &databaseFile, const QString &what, const QString &spare, const Question &ask);
 
 } // namespace
 
@@ -199,11 +201,21 @@ QString beforeImport(const QStringList &packageFiles)
     return what;
 }
 
-Made make(const QString &databaseFile, const QString &what) { return makeSparing(databaseFile, what, {}); }
+Made make(const QString &databaseFile, const QString &what, const Question &ask)
+{
+    return makeSparing(databaseFile, what, {}, ask);
+}
+
+Question askingThrough(TaskReporter &reporter)
+{
+    return [&reporter](const QString &text) {
+        return reporter.ask(text, QStringLiteral("选择"), MsgIcon::Question, MsgButtons::YesNo) == MsgAnswer::Yes;
+    };
+}
 
 namespace {
 
-Made makeSparing(const QString &databaseFile, const QString &what, const QString &spare)
+Made makeSparing(const QString &databaseFile, const QString &what, const QString &spare, const Question &ask)
 {
     Made made;
     if (!QDir().mkpath(folder())) {
@@ -211,7 +223,7 @@ Made makeSparing(const QString &databaseFile, const QString &what, const QString
         return made;
     }
     const qint64 needed = QFileInfo(databaseFile).size() + (1 << 20);
-    if (!makeRoom(needed, spare)) {
+    if (!makeRoom(needed, spare, ask)) {
         made.message = QStringLiteral("磁盘空间不足，无法备份数据库（需要%1）").arg(sizeText(needed));
         return made;
     }
@@ -241,7 +253,7 @@ Made makeSparing(const QString &databaseFile, const QString &what, const QString
 
 } // namespace
 
-bool restore(const QString &name, const QString &databaseFile, QString *message)
+bool restore(const QString &name, const QString &databaseFile, QString *message, const Question &ask)
 {
     std::optional<Backup> chosen;
     for (const Backup &b : list()) {
@@ -257,7 +269,7 @@ bool restore(const QString &name, const QString &databaseFile, QString *message)
         *message = QStringLiteral("无法恢复备份“%1”：%2").arg(name, error);
         return false;
     }
-    const Made before = makeSparing(databaseFile, QString::fromUtf8(BeforeRestore), name);
+    const Made before = makeSparing(databaseFile, QString::fromUtf8(BeforeRestore), name, ask);
     if (!before.ok) {
         *message = QStringLiteral("恢复前未能备份当前数据库，没有恢复：") + before.message;
         return false;

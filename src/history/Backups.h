@@ -9,6 +9,10 @@
 // The automatic copies of the database under data/backup/: one before every
 // import, code upgrade, migration and restore, named by the time it was made
 // and what followed it ("20261212-193000-导入-office-a.ps.mdb").
+namespace kvam {
+class TaskReporter;
+}
+
 namespace kvam::backups {
 
 inline constexpr int Kept = 10;
@@ -41,7 +45,11 @@ QList<Backup> list();
 // (选择) before deleting each copy older than OldAfterDays, oldest first; a
 // copy is never deleted unasked to make room. Fails, and changes nothing,
 // when there is still no room.
-Made make(const QString &databaseFile, const QString &what);
+// A yes/no question to the clerk (caption 选择); without one the answer is no.
+using Question = std::function<bool(const QString &text)>;
+Made make(const QString &databaseFile, const QString &what, const Question &ask = {});
+// Asks through a worker's reporter.
+Question askingThrough(TaskReporter &reporter);
 
 // The what of a backup before an import of the given packages.
 QString beforeImport(const QStringList &packageFiles);
@@ -52,7 +60,7 @@ inline constexpr char BeforeRestore[] = "恢复备份前";
 // Puts the backup called name back as databaseFile, after a backup of the
 // database as it stands (BeforeRestore). The copy is checked first; nothing
 // changes when it is damaged or the backup of the current database fails.
-bool restore(const QString &name, const QString &databaseFile, QString *message);
+bool restore(const QString &name, const QString &databaseFile, QString *message, const Question &ask = {});
 
 // The newest backup made before an import, or none.
 std::optional<Backup> lastImport();

@@ -147,7 +147,8 @@ MigrationResult migrateJetDatabase(const QString &jetFile, const QString &databa
 
     // A database of ours that the new one replaces can be restored like any other backup.
     if (databaseFileKind(databaseFile) == DatabaseFileKind::Sqlite) {
-        const backups::Made backup = backups::make(databaseFile, QString::fromUtf8(backups::BeforeMigration));
+        const backups::Made backup = backups::make(databaseFile, QString::fromUtf8(backups::BeforeMigration),
+                                                   reporter ? backups::askingThrough(*reporter) : backups::Question{});
         if (!backup.ok) {
             result.message = QStringLiteral("迁移前未能备份数据库") + databaseFile;
             result.detail = backup.message;

@@ -163,13 +163,14 @@ NoticeNames gatherNoticeNames(const NoticeItem &unit, const NoticeItem &series, 
                         level.name, gathered, &error))
             names = gathered;
         else
-            LogError(QStringLiteral("进行数据组合时错误"), error);
+            names.failures << Failure{QStringLiteral("进行数据组合时错误"), error};
     }
     return names;
 }
 
-ReportEnd buildNotices(const NoticeSelection &selection, const QString &savePath)
+ReportOutcome buildNotices(const NoticeSelection &selection, const QString &savePath)
 {
+    ReportOutcome outcome;
     DocxDocument doc;
     setUpPage(doc);
     const qint64 total = qint64(selection.units.size()) * selection.series.size();
@@ -180,6 +181,7 @@ ReportEnd buildNotices(const NoticeSelection &selection, const QString &savePath
         for (const NoticeItem &series : selection.series) {
             ++step;
             const NoticeNames names = gatherNoticeNames(unit, series, selection.levels, selection.unitLevel);
+            outcome.failures << names.failures;
             typeNotice(doc, unit.name, series.name, names);
             ok = doc.insertPageBreak();
             if (!ok || reportStopRequested(NearestPercent(step, total), progressCaption)) {
@@ -192,10 +194,12 @@ ReportEnd buildNotices(const NoticeSelection &selection, const QString &savePath
     }
     ShowProgress(-1, QString());
     if (!ok || !deliverDocument(doc, savePath)) {
-        LogError(QStringLiteral("无法生成任职资格通知"), doc.errorString());
-        return ReportEnd::Failed;
+        outcome.failures << Failure{QStringLiteral("无法生成任职资格通知"), doc.errorString()};
+        outcome.end = ReportEnd::Failed;
+    } else {
+        outcome.end = cancelled ? ReportEnd::Cancelled : ReportEnd::Finished;
     }
-    return cancelled ? ReportEnd::Cancelled : ReportEnd::Finished;
+    return outcome;
 }
 
 } // namespace kvam

@@ -28,9 +28,10 @@ struct NoticeSelection {
 // What one notice says about its unit and series. Each level's names are in
 // pinyin order.
 struct NoticeNames {
-    qint64 count = 0;  // n: names over all levels
-    QString first;     // F: the first name of the last level that found any
-    QString levelList; // L: per level its heading line and its names line
+    qint64 count = 0;        // n: names over all levels
+    QString first;           // F: the first name of the last level that found any
+    QString levelList;       // L: per level its heading line and its names line
+    QList<Failure> failures; // the levels whose query failed
 };
 
 // The name query of a unit whose supervising unit has unitLevel, with the
@@ -39,14 +40,15 @@ struct NoticeNames {
 QString noticeNameStatement(int unitLevel);
 
 // Runs the name query for each level in order. A level whose query fails
-// goes to LogError as "进行数据组合时错误" and adds nothing.
+// adds nothing but a failure "进行数据组合时错误".
 NoticeNames gatherNoticeNames(const NoticeItem &unit, const NoticeItem &series, const QList<NoticeItem> &levels,
                               int unitLevel);
 
 // Builds one notice per unit and series (units outside, series inside) with
 // progress after each; savePath empty shows the document to the user (under
 // temp/), otherwise it is written there. Stopping at the cancel question keeps
-// the notices written. Other failures: "无法生成任职资格通知" through LogError.
-ReportEnd buildNotices(const NoticeSelection &selection, const QString &savePath = {});
+// the notices written. The failures of the levels come back in order, then a
+// failure to write the document as "无法生成任职资格通知".
+ReportOutcome buildNotices(const NoticeSelection &selection, const QString &savePath = {});
 
 } // namespace kvam

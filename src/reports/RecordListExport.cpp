@@ -182,17 +182,15 @@ QString recordListStatement(const QStringList &conditionLines)
     return recordListSelection(conditionLines, QStringLiteral(" order by z_zjhm "));
 }
 
-ReportEnd exportRecordList(const QString &conditionFile, const QString &savePath)
+ReportOutcome exportRecordList(const QString &conditionFile, const QString &savePath)
 {
     return exportRecordList(CurrentSelection::fromFile(conditionFile), savePath);
 }
 
-ReportEnd exportRecordList(CurrentSelection selection, const QString &savePath)
+ReportOutcome exportRecordList(CurrentSelection selection, const QString &savePath)
 {
-    if (!selection.verify()) {
-        LogError(selection.message(), selection.detail());
-        return ReportEnd::Failed;
-    }
+    if (!selection.verify())
+        return {ReportEnd::Failed, {{selection.message(), selection.detail()}}};
     XlsxWorkbook book(sheetName, XlsxWorkbook::Mode::ConstantMemory);
     bool cancelled = false;
     QString error;
@@ -206,18 +204,15 @@ ReportEnd exportRecordList(CurrentSelection selection, const QString &savePath)
 
     const QString failureEnd = QStringLiteral("导致生成电子表格时出错，数据未完全导出，请重新导出!");
     if (!ok) {
-        LogError(position.failureText() + QLatin1Char('\n') + failureEnd, error);
         // The rows written so far are still shown; a file asked for by name
         // is not written half.
         if (book.isOpen() && savePath.isEmpty())
             book.makeVisible();
-        return ReportEnd::Failed;
+        return {ReportEnd::Failed, {{position.failureText() + QLatin1Char('\n') + failureEnd, error}}};
     }
-    if (!deliverDocument(book, savePath)) {
-        LogError(QLatin1Char('\n') + failureEnd, book.errorString());
-        return ReportEnd::Failed;
-    }
-    return cancelled ? ReportEnd::Cancelled : ReportEnd::Finished;
+    if (!deliverDocument(book, savePath))
+        return {ReportEnd::Failed, {{QLatin1Char('\n') + failureEnd, book.errorString()}}};
+    return {cancelled ? ReportEnd::Cancelled : ReportEnd::Finished, {}};
 }
 
 } // namespace kvam

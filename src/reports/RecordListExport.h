@@ -19,12 +19,12 @@ QString recordListStatement(const QStringList &conditionLines);
 
 // Writes the workbook of the selection, showing progress
 // after each record; savePath empty shows it to the user (under temp/),
-// otherwise it is written there. A failure goes to LogError with the record
-// and heading it stopped at; the rows written so far are still shown, but no
+// otherwise it is written there. A failure is returned with the record and
+// heading it stopped at; the rows written so far are still shown, but no
 // file is written to savePath. A selection that cannot be used is reported
 // with its own message.
-ReportEnd exportRecordList(CurrentSelection selection, const QString &savePath = {});
+ReportOutcome exportRecordList(CurrentSelection selection, const QString &savePath = {});
 // The same for the condition in conditionFile.
-ReportEnd exportRecordList(const QString &conditionFile, const QString &savePath = {});
+ReportOutcome exportRecordList(const QString &conditionFile, const QString &savePath = {});
 
 } // namespace kvam

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/Failure.h"
+
+#include <QList>
 #include <QString>
 
 namespace kvam {
@@ -7,6 +10,13 @@ namespace kvam {
 // How a report ended: Cancelled when the user stopped it and kept what was
 // written.
 enum class ReportEnd { Finished, Cancelled, Failed };
+
+// How a report ended, and what went wrong on the way, in the order it
+// happened (a failure need not end the report); the caller reports each.
+struct ReportOutcome {
+    ReportEnd end = ReportEnd::Finished;
+    QList<Failure> failures;
+};
 
 // Shows the progress of a report after one more item. True when the user
 // pressed Cancel and then confirmed stopping; Cancel at the question goes on.

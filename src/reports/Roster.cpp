@@ -194,23 +194,19 @@ QString rosterStatement(const QStringList &conditionLines)
                                                           "grjbxx00.z_sbzy,grjbxx00.z_gzdw "));
 }
 
-ReportEnd buildRoster(const QString &conditionFile, const QString &savePath)
+ReportOutcome buildRoster(const QString &conditionFile, const QString &savePath)
 {
     return buildRoster(CurrentSelection::fromFile(conditionFile), savePath);
 }
 
-ReportEnd buildRoster(CurrentSelection selection, const QString &savePath)
+ReportOutcome buildRoster(CurrentSelection selection, const QString &savePath)
 {
-    if (!selection.verify()) {
-        LogError(selection.message(), selection.detail());
-        return ReportEnd::Failed;
-    }
+    if (!selection.verify())
+        return {ReportEnd::Failed, {{selection.message(), selection.detail()}}};
     const QStringList condition = selection.expressionLines();
     ReportQuery query(connectionName);
-    if (!query.open(rosterStatement(condition), {}, rosterSelection(condition))) {
-        LogError(QStringLiteral("无法获得数据"), query.error());
-        return ReportEnd::Failed;
-    }
+    if (!query.open(rosterStatement(condition), {}, rosterSelection(condition)))
+        return {ReportEnd::Failed, {{QStringLiteral("无法获得数据"), query.error()}}};
     QString error;
 
     DocxDocument doc;
@@ -229,11 +225,9 @@ ReportEnd buildRoster(CurrentSelection selection, const QString &savePath)
         ok = false;
         error = doc.errorString();
     }
-    if (!ok) {
-        LogError(QStringLiteral("无法生成人员情况登记表，请重启计算机后重试!"), error);
-        return ReportEnd::Failed;
-    }
-    return cancelled ? ReportEnd::Cancelled : ReportEnd::Finished;
+    if (!ok)
+        return {ReportEnd::Failed, {{QStringLiteral("无法生成人员情况登记表，请重启计算机后重试!"), error}}};
+    return {cancelled ? ReportEnd::Cancelled : ReportEnd::Finished, {}};
 }
 
 } // namespace kvam

@@ -21,13 +21,13 @@ QString rosterStatement(const QStringList &conditionLines);
 
 // Builds the roster of the selection with progress after
 // each row; savePath empty shows it to the user (under temp/), otherwise it is
-// written there. Failures go to LogError: "无法获得数据" when the rows cannot be
+// written there. Failures are returned: "无法获得数据" when the rows cannot be
 // read (no document), "无法生成人员情况登记表，请重启计算机后重试!" later. Stopping
 // at the cancel question keeps the rows written and still finishes the
 // document. A selection that cannot be used is reported with its own
 // message.
-ReportEnd buildRoster(CurrentSelection selection, const QString &savePath = {});
+ReportOutcome buildRoster(CurrentSelection selection, const QString &savePath = {});
 // The same for the condition in conditionFile.
-ReportEnd buildRoster(const QString &conditionFile, const QString &savePath = {});
+ReportOutcome buildRoster(const QString &conditionFile, const QString &savePath = {});
 
 } // namespace kvam

@@ -1,6 +1,5 @@
 #include "reports/SummaryStatistics.h"
 
-#include "app/untGlobal.h"
 #include "platform/SqlDialect.h"
 
 #include <QSqlError>
@@ -129,7 +128,7 @@ QString SummaryStatement(int m, ReviewFlag flag, int level)
     return jetToSqlite(lines.join(QLatin1Char('\n')));
 }
 
-bool OpenSummary(QSqlQuery &query, int m, ReviewFlag flag, int level, const QString &unitCode)
+bool OpenSummary(QSqlQuery &query, int m, ReviewFlag flag, int level, const QString &unitCode, Failure *failure)
 {
     const QString sql = SummaryStatement(m, flag, level);
     QString error;
@@ -145,7 +144,8 @@ bool OpenSummary(QSqlQuery &query, int m, ReviewFlag flag, int level, const QStr
         error = query.lastError().text();
     }
     query.finish();
-    LogError(QStringLiteral("无法汇总统计"), error);
+    if (failure)
+        *failure = {QStringLiteral("无法汇总统计"), error};
     return false;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Failure.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -38,7 +40,8 @@ std::optional<int> UnitLevelOf(const QSqlDatabase &db, const QString &unitCode);
 QString SummaryStatement(int m, ReviewFlag flag, int level);
 
 // Runs statistic m on query's connection with unitCode bound. On failure,
-// LogError with "无法汇总统计" and false.
-bool OpenSummary(QSqlQuery &query, int m, ReviewFlag flag, int level, const QString &unitCode);
+// false and, when failure is given, "无法汇总统计" with the reason.
+bool OpenSummary(QSqlQuery &query, int m, ReviewFlag flag, int level, const QString &unitCode,
+                 Failure *failure = nullptr);
 
 } // namespace kvam

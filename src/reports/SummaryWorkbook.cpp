@@ -1,7 +1,7 @@
 #include "reports/SummaryWorkbook.h"
 
 #include "app/Progress.h"
-#include "platform/Ui.h"
+#include "reports/ReportProgress.h"
 #include "reports/SummaryChart.h"
 #include "reports/office/XlsxWorkbook.h"
 
@@ -11,12 +11,12 @@
 namespace kvam {
 
 bool RunSummary(const QSqlDatabase &db, int m, ReviewFlag flag, int level, const QString &unitCode,
-                SummaryResult &result)
+                SummaryResult &result, Failure &failure)
 {
     result = {};
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!OpenSummary(query, m, flag, level, unitCode))
+    if (!OpenSummary(query, m, flag, level, unitCode, &failure))
         return false;
     const int columns = query.record().count();
     while (query.next()) {
@@ -59,10 +59,7 @@ bool writeRowsAsText(XlsxWorkbook &book, const SummaryResult &result, bool *stop
         }
         ++row;
         ++done;
-        if (ShowProgress(NearestPercent(done, total), QStringLiteral("正在导出全部剩余数据,请等待"))
-            && ui().message(QStringLiteral("数据尚未完全导出，确认中止吗?"), QStringLiteral("提示"), MsgIcon::Question,
-                            MsgButtons::OkCancel)
-                   == MsgAnswer::Ok) {
+        if (reportStopRequested(NearestPercent(done, total), QStringLiteral("正在导出全部剩余数据,请等待"))) {
             *stopped = true;
             break;
         }

@@ -17,10 +17,10 @@ struct SummaryResult {
     bool isEmpty() const { return columns.isEmpty(); }
 };
 
-// Opens statistic m for the unit and keeps its rows; false (after the
-// "无法汇总统计" report) when it cannot be opened.
+// Opens statistic m for the unit and keeps its rows; false with failure
+// ("无法汇总统计") when it cannot be opened.
 bool RunSummary(const QSqlDatabase &db, int m, ReviewFlag flag, int level, const QString &unitCode,
-                SummaryResult &result);
+                SummaryResult &result, Failure &failure);
 
 // Fills book: on its first sheet the title merged and centred over rows 1
 // and 2, the headings and widths in row 3, the rows as text from row 4, the

@@ -7,6 +7,7 @@
 #include "reports/ReportFixture.h"
 #include "reports/Roster.h"
 #include "support/OfficeReading.h"
+#include "support/ReportedOutcome.h"
 
 #include <QFile>
 #include <QProcess>
@@ -76,7 +77,7 @@ TestCurrentSelection::Reading TestCurrentSelection::grid()
     dm.DataModuleCreate();
     Reading reading;
     if (!dm.OpenGrxxTable()) {
-        reading.refusal = ui.texts().join(u'|');
+        reading.refusal = dm.failure().message;
         return reading;
     }
     GrxxQueryModel *model = dm.qryGrxx();
@@ -120,7 +121,7 @@ TestCurrentSelection::Reading TestCurrentSelection::recordList()
     TestProgress progress;
     const QString file = m_out.filePath(QStringLiteral("list.xlsx"));
     QFile::remove(file);
-    if (exportRecordList(QueryConFile, file) == ReportEnd::Failed)
+    if (test::reported(exportRecordList(QueryConFile, file)) == ReportEnd::Failed)
         return {{}, ui.texts().join(u'|')};
     QStringList shared;
     for (const XmlElement &si : parseXml(zipEntry(file, QStringLiteral("xl/sharedStrings.xml"))).all("si"))
@@ -144,7 +145,7 @@ TestCurrentSelection::Reading TestCurrentSelection::roster()
     TestProgress progress;
     const QString file = m_out.filePath(QStringLiteral("roster.docx"));
     QFile::remove(file);
-    if (buildRoster(QueryConFile, file) == ReportEnd::Failed)
+    if (test::reported(buildRoster(QueryConFile, file)) == ReportEnd::Failed)
         return {{}, ui.texts().join(u'|')};
     const QList<XmlElement> tables =
         parseXml(zipEntry(file, QStringLiteral("word/document.xml"))).child("w:body").childrenNamed("w:tbl");

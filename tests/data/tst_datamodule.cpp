@@ -48,7 +48,7 @@ void TestDataModule::missingDatabaseReportsEveryStepAndEnds()
     test::TestAppDir dir;
     QVERIFY(QFile::remove(dir.databaseFile()));
     TDataM dm;
-    dm.DataModuleCreate();
+    LogError(dm.DataModuleCreate());
     QVERIFY(dm.terminationRequested());
     QCOMPARE(ui.texts(), QStringList({QStringLiteral("链接数据库失败"), QStringLiteral("无法打开数据表字段名称表"),
                                       QStringLiteral("初始化代码信息时出错，请重新启动程序")}));
@@ -129,8 +129,8 @@ void TestDataModule::conditionFileMissingOrEmptyFails()
     QVERIFY(!dm.OpenGrxxTable());
     QVERIFY(!dm.isGrxxOpen());
     QVERIFY(ExportAll);
-    QCOMPARE(ui.texts(), QStringList{message});
-    QCOMPARE(ui.last().caption, QStringLiteral("错误"));
+    QVERIFY(ui.texts().isEmpty());
+    QCOMPARE(dm.failure().message, message);
 }
 
 void TestDataModule::codeCacheLoads()

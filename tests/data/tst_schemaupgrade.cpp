@@ -150,7 +150,8 @@ void TestSchemaUpgrade::upgradesInPlaceAndSetsRefusedValuesAside()
     QCOMPARE(dir.scalar("PRAGMA integrity_check").toString(), "ok");
 
     // Reported: one entry of error.log per value, one notice.
-    QVERIFY(ReportSchemaUpgrade(result));
+    Failure failure;
+    QVERIFY(ReportSchemaUpgrade(result, failure));
     const QStringList log = readGbkLines(dir.file("error.log"));
     QCOMPARE(log.size(), 4 * 2);
     QCOMPARE(log.at(1), "错误发生在：" + result.setAside.at(0));
@@ -169,7 +170,7 @@ void TestSchemaUpgrade::programAndCliUpgradeWhenTheyOpenIt()
         test::TestAppDir dir(3);
         QVERIFY(makeEarlierDatabase(dir, {"UPDATE grjbxx00 SET z_dwxz = 3.75 WHERE rowid = 1"}));
         TDataM dm;
-        dm.DataModuleCreate();
+        LogError(dm.DataModuleCreate());
         QVERIFY(!dm.terminationRequested());
         QCOMPARE(dir.scalar("PRAGMA user_version").toInt(), schema::Version);
         QCOMPARE(ui.messages().size(), 1);
@@ -221,10 +222,11 @@ void TestSchemaUpgrade::failedUpgradeLeavesTheFileAsItWas()
     const QByteArray before = digestOf(dir.databaseFile());
 
     TDataM dm;
-    dm.DataModuleCreate();
+    const QList<Failure> failures = dm.DataModuleCreate();
     if (limit.rlim_cur != RLIM_INFINITY)
         setrlimit(RLIMIT_FSIZE, &previous);
     QVERIFY(dm.terminationRequested());
+    LogError(failures);
     QCOMPARE(ui.messages().size(), 1);
     QVERIFY2(ui.last().text.startsWith("数据库升级失败，数据库未作任何更改，程序无法继续运行：\n" + why),
              qPrintable(ui.last().text));

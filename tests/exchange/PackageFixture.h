@@ -141,6 +141,11 @@ public:
             onStatus(text);
     }
     void close() override {}
+    // As the program's reporters do: through the installed Ui.
+    MsgAnswer ask(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons) override
+    {
+        return ui().message(text, caption, icon, buttons);
+    }
     QStringList statuses()
     {
         QMutexLocker lock(&m_mutex);

@@ -2,6 +2,7 @@
 #include "data/Schema.h"
 #include "exchange/CodeUpgrade.h"
 #include "support/FixtureCases.h"
+#include "support/ReportedOutcome.h"
 #include "support/TableText.h"
 #include "support/TestAppDir.h"
 #include "support/TestUi.h"
@@ -52,7 +53,7 @@ void TestCodePackageFixtures::upgradesAsRecorded()
     QVERIFY(QFile::copy(QDir(folder).filePath(QStringLiteral("codes.psc")), package));
 
     ContinueFlag = 1;
-    UpgradeCodes(package);
+    test::reported(UpgradeCodes(package));
 
     // Each message as kvam-cli writes it: "caption: text".
     QByteArray messages;

@@ -4,6 +4,7 @@
 #include "exchange/CodePackage.h"
 #include "exchange/CodeUpgrade.h"
 #include "platform/GbkText.h"
+#include "support/ReportedOutcome.h"
 #include "support/TestAppDir.h"
 #include "support/TestUi.h"
 
@@ -139,7 +140,7 @@ void TestCodeUpgrade::upgradeLeavesEachTableHoldingThePackagesCodes()
     QString before = dumpDatabase(dir.databaseFile());
     dir.db().close();
 
-    QVERIFY(UpgradeCodes(package));
+    QVERIFY(test::reported(UpgradeCodes(package)));
     QVERIFY2(ui.messages().isEmpty(), qPrintable(ui.texts().join(QLatin1Char('\n'))));
 
     // What the next start reads.
@@ -180,7 +181,7 @@ void TestCodeUpgrade::upsertMatchesCodesExactly()
     dir.exec(QStringLiteral("delete from T_DM_GRJBXX00_CSZY where z_bm = '01'"));
     dir.db().close();
 
-    QVERIFY(UpgradeCodes(package));
+    QVERIFY(test::reported(UpgradeCodes(package)));
     QCOMPARE(dir.scalar(QStringLiteral("select z_mc from T_DM_GRJBXX00_CSZY where z_bm = '0101'")).toString(),
              QStringLiteral("机械工程"));
     QCOMPARE(dir.scalar(QStringLiteral("select z_mc from T_DM_GRJBXX00_CSZY where z_bm = '01'")).toString(),
@@ -254,7 +255,7 @@ void TestCodeUpgrade::refusedPackageChangesNothing()
     dir.db().close();
 
     ContinueFlag = 1;
-    QVERIFY(!UpgradeCodes(package));
+    QVERIFY(!test::reported(UpgradeCodes(package)));
     QCOMPARE(dumpDatabase(dir.databaseFile()), before);
     QCOMPARE(ContinueFlag.load(), 0);
     const auto messages = ui.messages();

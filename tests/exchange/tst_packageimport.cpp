@@ -318,16 +318,23 @@ void TestPackageImport::failedPackageIsReportedAndTheNextGoesOn()
     bad.close();
     QVERIFY(test::makePackage(package("good.ps"), {{"1", "甲"}, {"  ", "空格"}}, test::withoutKey()));
 
-    const QList<ImportedPackage> done = importPackages({package("bad.ps"), package("good.ps")});
+    // The caller hears of each package as it ends, before the next starts.
+    QStringList heard;
+    const QList<ImportedPackage> done =
+        importPackages({package("bad.ps"), package("good.ps")}, [&](const ImportedPackage &p) {
+            heard << QFileInfo(p.file).fileName() + QLatin1Char(' ')
+                         + dir.scalar("select count(*) from grjbxx00").toString();
+        });
+    QCOMPARE(heard, (QStringList{"bad.ps 0", "good.ps 1"}));
     QCOMPARE(done.size(), 2);
     QVERIFY(!done.at(0).outcome.ok);
     QVERIFY(done.at(1).outcome.ok);
     QCOMPARE(dir.scalar("select count(*) from grjbxx00").toInt(), 1);
     const QString why = "导入信息时出错：文件[bad.ps]不是有效的数据包(ZIP)文件";
-    QCOMPARE(ui.texts(), QStringList{why});
-    QCOMPARE(ui.last().caption, QStringLiteral("错误"));
+    QCOMPARE(done.at(0).outcome.message, why);
+    // The run shows nothing itself: its callers report the failure.
+    QVERIFY(ui.texts().isEmpty());
     QCOMPARE(test::logOf(done.at(0).outcome), QStringList{why});
-    QVERIFY(readGbkLines(dir.file("error.log")).join("\n").contains(why));
 
     const ClosingMessage closing = importClosingMessage(done);
     QCOMPARE(closing.text, QStringLiteral("数据未能全部导入：\n文件[bad.ps]不是有效的数据包(ZIP)文件\n"

@@ -17,6 +17,7 @@ private Q_SLOTS:
     void importIsPrecededByABackupThatUndoesIt();
     void theNewestTenAreKept();
     void shortDiskAsksBeforeDeletingOldCopies_data();
+    void shortDiskAsksThroughTheWorker();
     void shortDiskAsksBeforeDeletingOldCopies();
     void damagedBackupIsNotRestored();
     void importWithoutBackupImportsNothing();
@@ -76,6 +77,28 @@ void TestBackups::theNewestTenAreKept()
     QVERIFY(!QFile::exists(backups::folder() + "/20200101-000000-代码升级.mdb"));
 }
 
+void TestBackups::shortDiskAsksThroughTheWorker()
+{
+    test::TestUi ui;
+    test::TestAppDir dir(1);
+    RecordingTaskRunner runner;
+    TaskRunner *previous = setTaskRunner(&runner);
+    oldCopy(dir, "20200101-000000-迁移.mdb");
+    backups::setFreeSpaceProbe([](const QString &) { return qint64(0); });
+    runner.questions().queueAnswer(MsgAnswer::No);
+    const QString package = m_files.filePath("office-g.ps");
+    QVERIFY(test::makePackage(package, {{"NEW0003", "新人"}}));
+    const QList<ImportedPackage> done = importPackages({package});
+    setTaskRunner(previous);
+    const QList<ScriptedUi::Message> asked = runner.questions().messages();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().caption, QStringLiteral("选择"));
+    QVERIFY(asked.first().text.startsWith("磁盘空间不足，无法备份数据库。是否删除2020-01-01 00:00的备份“迁移”"));
+    QVERIFY(!done.value(0).outcome.ok);
+    QVERIFY(QFile::exists(backups::folder() + "/20200101-000000-迁移.mdb"));
+    QCOMPARE(dir.scalar("SELECT count(*) FROM grjbxx00 WHERE z_zjhm = 'NEW0003'").toInt(), 0);
+}
+
 void TestBackups::shortDiskAsksBeforeDeletingOldCopies_data()
 {
     QTest::addColumn<bool>("yes");
@@ -86,7 +109,6 @@ void TestBackups::shortDiskAsksBeforeDeletingOldCopies_data()
 void TestBackups::shortDiskAsksBeforeDeletingOldCopies()
 {
     QFETCH(bool, yes);
-    test::TestUi ui;
     test::TestAppDir dir(1);
     const QString old = "20200101-000000-导入-old.ps.mdb";
     const QString recent = QDateTime::currentDateTime().addDays(-2).toString("yyyyMMdd-HHmmss") + "-迁移.mdb";
@@ -95,11 +117,13 @@ void TestBackups::shortDiskAsksBeforeDeletingOldCopies()
     // Room only once the old copy is gone.
     backups::setFreeSpaceProbe(
         [&](const QString &) { return QFile::exists(backups::folder() + "/" + old) ? qint64(0) : qint64(1) << 40; });
-    ui.queueAnswer(yes ? MsgAnswer::Yes : MsgAnswer::No);
-    const backups::Made made = backups::make(dir.databaseFile(), "导入-x.ps");
-    QCOMPARE(ui.messages().size(), 1);
-    QCOMPARE(ui.messages().first().caption, QStringLiteral("选择"));
-    QVERIFY2(ui.messages().first().text.contains("2020-01-01 00:00的备份“导入-old.ps”"), qPrintable(ui.last().text));
+    QStringList questions;
+    const backups::Made made = backups::make(dir.databaseFile(), "导入-x.ps", [&](const QString &question) {
+        questions << question;
+        return yes;
+    });
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions.first().contains("2020-01-01 00:00的备份“导入-old.ps”"), qPrintable(questions.first()));
     QCOMPARE(made.ok, yes);
     QCOMPARE(QFile::exists(backups::folder() + "/" + old), !yes);
     QVERIFY(QFile::exists(backups::folder() + "/" + recent));

@@ -2,6 +2,7 @@
 #include "app/untGlobal.h"
 #include "data/Schema.h"
 #include "exchange/CodeUpgrade.h"
+#include "support/ReportedOutcome.h"
 #include "support/TestAppDir.h"
 #include "support/TestUi.h"
 
@@ -31,7 +32,7 @@ void TestJetCodeUpgrade::leavesExactlyThePackagesCodes()
     QVERIFY(QFile::copy(dir.databaseFile(), before));
     test::TestUi ui;
 
-    QVERIFY(UpgradeCodes(test::jetData("codes.psc")));
+    QVERIFY(test::reported(UpgradeCodes(test::jetData("codes.psc"))));
     for (const QString &table : schema::codeTables()) {
         const QString difference =
             test::tableDifference(dir.databaseFile(), test::jetData("codes.sqlite"), table, "*", "z_bm");
@@ -73,7 +74,7 @@ void TestJetCodeUpgrade::refusedPackageChangesNothing()
     const QByteArray before = test::readAll(dir.databaseFile());
     test::TestUi ui;
 
-    QVERIFY(!UpgradeCodes(package));
+    QVERIFY(!test::reported(UpgradeCodes(package)));
     QCOMPARE(test::readAll(dir.databaseFile()), before);
     const auto messages = ui.messages();
     QCOMPARE(messages.size(), 2);

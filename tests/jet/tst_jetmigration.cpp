@@ -3,7 +3,7 @@
 #include "data/Schema.h"
 #include "jet/DatabaseSignature.h"
 #include "jet/JetMigration.h"
-#include "jet/JetStartup.h"
+#include "jet/gui/JetStartup.h"
 #include "platform/GbkText.h"
 #include "support/TestAppDir.h"
 #include "support/TestUi.h"

@@ -8,6 +8,7 @@
 #include "reports/Roster.h"
 #include "support/DesktopPlacement.h"
 #include "support/ModalDriver.h"
+#include "support/ReportedOutcome.h"
 #include "support/TestAppDir.h"
 #include "support/TestUi.h"
 
@@ -157,7 +158,8 @@ void TestDesktopUi::documentNoProgramOpens()
     });
     DocumentOpener *previous = setDocumentOpener(&opener);
     ui.queueAnswer(MsgAnswer::Yes);
-    const ReportEnd end = workbook ? exportRecordList(QueryConFile) : buildRoster(QueryConFile);
+    const ReportEnd end =
+        workbook ? test::reported(exportRecordList(QueryConFile)) : test::reported(buildRoster(QueryConFile));
     setDocumentOpener(previous);
 
     QCOMPARE(end, ReportEnd::Finished);

@@ -6,6 +6,7 @@
 #include "reports/gui/untAnnounce.h"
 #include "support/CodeTables.h"
 #include "support/OfficeReading.h"
+#include "support/ReportedOutcome.h"
 
 #include <QCheckBox>
 #include <QJsonArray>
@@ -166,7 +167,8 @@ void TestNotices::noticeParagraphs()
     TestUi ui;
     TestProgress progress;
     const QString file = m_out.filePath("one.docx");
-    QCOMPARE(buildNotices(select({hexi}, {engineering}, {deputySenior, intermediate}), file), ReportEnd::Finished);
+    QCOMPARE(test::reported(buildNotices(select({hexi}, {engineering}, {deputySenior, intermediate}), file)),
+             ReportEnd::Finished);
     const QList<XmlElement> ps = paragraphs(file);
     QCOMPARE(texts(ps),
              (QStringList{"[#1文件标头]", "[#2发文文号]", "关于李三等3名同志工程技术人员专业技术职务任职资格的通知",
@@ -222,7 +224,8 @@ void TestNotices::nobodyQualified()
     TestUi ui;
     TestProgress progress;
     const QString file = m_out.filePath("nobody.docx");
-    QCOMPARE(buildNotices(select({hexi}, {teachers}, {deputySenior, intermediate}), file), ReportEnd::Finished);
+    QCOMPARE(test::reported(buildNotices(select({hexi}, {teachers}, {deputySenior, intermediate}), file)),
+             ReportEnd::Finished);
     const QStringList lines = texts(paragraphs(file));
     QCOMPARE(lines.value(2), QStringLiteral("关于等0名同志高等学校教师专业技术职务任职资格的通知"));
     QCOMPARE(lines.mid(5, 4), (QStringList{"副高级(0名):", "", "中级(0名):", ""}));
@@ -234,8 +237,9 @@ void TestNotices::noticePerUnitAndSeries()
     TestUi ui;
     TestProgress progress;
     const QString file = m_out.filePath("six.docx");
-    QCOMPARE(buildNotices(select({hexi, beiling}, {engineering, health, teachers}, {deputySenior}), file),
-             ReportEnd::Finished);
+    QCOMPARE(
+        test::reported(buildNotices(select({hexi, beiling}, {engineering, health, teachers}, {deputySenior}), file)),
+        ReportEnd::Finished);
     QCOMPARE(progress.shown(), (QList<int>{17, 33, 50, 67, 83, 100}));
     QCOMPARE(progress.calls().first().caption, QStringLiteral("正在生成任职资格通知,请等待"));
     QVERIFY(progress.closed());
@@ -260,7 +264,7 @@ void TestNotices::noUnitOrSeriesGivesEmptyDocument()
     TestUi ui;
     TestDocumentOpener opener;
     TestProgress progress;
-    QCOMPARE(buildNotices(select({}, {engineering}, {deputySenior})), ReportEnd::Finished);
+    QCOMPARE(test::reported(buildNotices(select({}, {engineering}, {deputySenior}))), ReportEnd::Finished);
     QVERIFY(progress.shown().isEmpty());
     QCOMPARE(opener.opened().size(), 1);
     QCOMPARE(texts(paragraphs(opener.opened().first())), QStringList{""});
@@ -272,7 +276,8 @@ void TestNotices::unitWithoutColumnFailsEachLevel()
     TestUi ui;
     TestProgress progress;
     const QString file = m_out.filePath("level4.docx");
-    QCOMPARE(buildNotices(select({hexi}, {engineering}, {deputySenior, intermediate}, 4), file), ReportEnd::Finished);
+    QCOMPARE(test::reported(buildNotices(select({hexi}, {engineering}, {deputySenior, intermediate}, 4), file)),
+             ReportEnd::Finished);
     QCOMPARE(ui.texts(), (QStringList{"进行数据组合时错误", "进行数据组合时错误"}));
     QCOMPARE(texts(paragraphs(file)).value(2), QStringLiteral("关于等0名同志工程技术人员专业技术职务任职资格的通知"));
     QCOMPARE(texts(paragraphs(file)).value(5), QStringLiteral("[#3发文单位]"));
@@ -284,9 +289,11 @@ void TestNotices::cancelKeepsNoticesWritten()
     TestDocumentOpener opener;
     TestProgress progress;
     progress.cancelBeforeUpdate(1);
-    ui.queueAnswer(MsgAnswer::Ok);
-    QCOMPARE(buildNotices(select({hexi, beiling}, {engineering}, {deputySenior})), ReportEnd::Cancelled);
-    QCOMPARE(ui.texts(), QStringList{"数据尚未完全导出，确认中止吗?"});
+    progress.questions().queueAnswer(MsgAnswer::Ok);
+    QCOMPARE(test::reported(buildNotices(select({hexi, beiling}, {engineering}, {deputySenior}))),
+             ReportEnd::Cancelled);
+    QCOMPARE(progress.questions().texts(), QStringList{"数据尚未完全导出，确认中止吗?"});
+    QVERIFY(ui.texts().isEmpty());
     QVERIFY(progress.closed());
     QCOMPARE(opener.opened().size(), 1);
     QCOMPARE(pageBreaks(opener.opened().first()), 1);
@@ -354,7 +361,8 @@ void TestNotices::pythonDocxReadsIt()
     TestUi ui;
     TestProgress progress;
     const QString file = m_out.filePath("python.docx");
-    QCOMPARE(buildNotices(select({hexi}, {engineering}, {deputySenior, intermediate}), file), ReportEnd::Finished);
+    QCOMPARE(test::reported(buildNotices(select({hexi}, {engineering}, {deputySenior, intermediate}), file)),
+             ReportEnd::Finished);
     const QJsonObject read = runPythonJson(QStringLiteral(R"(
 import json, sys, docx
 d = docx.Document(sys.argv[1])

@@ -4,6 +4,7 @@
 #include "reports/RecordListExport.h"
 #include "reports/gui/ReportActions.h"
 #include "support/OfficeReading.h"
+#include "support/ReportedOutcome.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -155,7 +156,7 @@ void TestRecordList::cellsHoldNamesAndTextVerbatim()
     QVERIFY(addApplicant(dir, "990000000000000001", "不选", {{"z_bz", "另一批"}}));
     dir.writeCondition({"(z_bz = \"备注\")"});
     const QString file = m_out.filePath("cells.xlsx");
-    QCOMPARE(exportRecordList(QueryConFile, file), ReportEnd::Finished);
+    QCOMPARE(test::reported(exportRecordList(QueryConFile, file)), ReportEnd::Finished);
     QVERIFY(ui.messages().isEmpty());
 
     const Sheet sheet = readSheet(file);
@@ -255,7 +256,7 @@ void TestRecordList::progressPerRecord()
         QVERIFY(addApplicant(dir, QStringLiteral("1101011990010100%1").arg(i, 2, 10, QChar('0')), "某人"));
     dir.writeCondition({condition});
     const QString file = m_out.filePath("progress.xlsx");
-    QCOMPARE(exportRecordList(QueryConFile, file), ReportEnd::Finished);
+    QCOMPARE(test::reported(exportRecordList(QueryConFile, file)), ReportEnd::Finished);
     QCOMPARE(progress.shown(), shown);
     QCOMPARE(readSheet(file).rows.size(), 1 + shown.size());
 }
@@ -282,13 +283,15 @@ void TestRecordList::cancelQuestion()
     for (const char *zjhm : {"1", "2", "3"})
         QVERIFY(addApplicant(dir, zjhm, "某人"));
     dir.writeCondition({"(1=1)"});
-    ui.queueAnswer(answer);
-    QCOMPARE(exportRecordList(QueryConFile), end);
-    QCOMPARE(ui.messages().size(), 1);
-    QCOMPARE(ui.last().text, QStringLiteral("数据尚未完全导出，确认中止吗?"));
-    QCOMPARE(ui.last().caption, QStringLiteral("提示"));
-    QCOMPARE(ui.last().icon, MsgIcon::Question);
-    QCOMPARE(ui.last().buttons, MsgButtons::OkCancel);
+    progress.questions().queueAnswer(answer);
+    QCOMPARE(test::reported(exportRecordList(QueryConFile)), end);
+    QVERIFY(ui.messages().isEmpty());
+    const QList<ScriptedUi::Message> asked = progress.questions().messages();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.last().text, QStringLiteral("数据尚未完全导出，确认中止吗?"));
+    QCOMPARE(asked.last().caption, QStringLiteral("提示"));
+    QCOMPARE(asked.last().icon, MsgIcon::Question);
+    QCOMPARE(asked.last().buttons, MsgButtons::OkCancel);
     // The rows written are shown either way.
     QCOMPARE(opener.opened().size(), 1);
     QCOMPARE(readSheet(opener.opened().first()).rows.size(), rows);
@@ -313,13 +316,13 @@ void TestRecordList::printsOnePageAcrossWithHeadingsAndFilter()
     QVERIFY(loadDisplayNames(dir));
     if (cancelAt) {
         progress.cancelBeforeUpdate(cancelAt);
-        ui.queueAnswer(MsgAnswer::Ok);
+        progress.questions().queueAnswer(MsgAnswer::Ok);
     }
     QVERIFY(addApplicant(dir, "110101199001011234", "欧阳建国", {{"z_bz", QString(80, u'长')}}));
     QVERIFY(addApplicant(dir, "110101199001011235", "张三"));
     QVERIFY(addApplicant(dir, "110101199001011236", "李四"));
     dir.writeCondition({"(1=1)"});
-    QVERIFY(exportRecordList(QueryConFile) != ReportEnd::Failed);
+    QVERIFY(test::reported(exportRecordList(QueryConFile)) != ReportEnd::Failed);
     const QString file = opener.opened().value(0);
 
     const XmlElement workbook = parseXml(zipEntry(file, "xl/workbook.xml"));
@@ -378,7 +381,7 @@ void TestRecordList::failingCellNamesRecordAndHeading()
     QVERIFY(addApplicant(dir, "2", "乙", {{"z_bz", QString(40000, u'长')}}));
     QVERIFY(addApplicant(dir, "3", "丙"));
     dir.writeCondition({"(1=1)"});
-    QCOMPARE(exportRecordList(QueryConFile), ReportEnd::Failed);
+    QCOMPARE(test::reported(exportRecordList(QueryConFile)), ReportEnd::Failed);
     const QString text = QStringLiteral("证件号码为:2\n姓名为:乙\n在\"备注\"处存在错误。\n") + failureEnd;
     QCOMPARE(ui.texts(), QStringList{text});
     QCOMPARE(ui.last().icon, MsgIcon::Error);
@@ -405,7 +408,7 @@ void TestRecordList::failingStatementIsLogged()
     TestProgress progress;
     dir.writeCondition({"(no_such_column = 1)"});
     const QString file = m_out.filePath("refused.xlsx");
-    QCOMPARE(exportRecordList(QueryConFile, file), ReportEnd::Failed);
+    QCOMPARE(test::reported(exportRecordList(QueryConFile, file)), ReportEnd::Failed);
     QCOMPARE(ui.texts(), QStringList{"查询条件文件querycon.sql中的条件无效（数据库不能执行此条件），请重新定制查询"});
     QVERIFY(progress.shown().isEmpty());
     // A file asked for by name is not written half.

@@ -209,10 +209,10 @@ void TestReportForms::exportStopsWhenCancelIsConfirmed()
     TfrmReport form(m_db);
     form.findChild<QComboBox *>(QStringLiteral("cbbList"))->setCurrentIndex(0);
     form.btnQueryClick();
-    ui.queueAnswer(MsgAnswer::Ok);
+    progress.questions().queueAnswer(MsgAnswer::Ok);
     form.btnExportToExcelClick();
     setProgressDisplay(previous);
-    QCOMPARE(ui.last().text, QStringLiteral("数据尚未完全导出，确认中止吗?"));
+    QCOMPARE(progress.questions().texts(), QStringList{"数据尚未完全导出，确认中止吗?"});
     QCOMPARE(progress.calls().size(), 3); // one shown, one cancelled, the close
     QCOMPARE(opener.opened().size(), 1);
 

@@ -3,6 +3,7 @@
 #include "reports/Roster.h"
 #include "reports/gui/ReportActions.h"
 #include "support/OfficeReading.h"
+#include "support/ReportedOutcome.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -92,7 +93,7 @@ void TestRoster::noPassingRecordLeavesHeadingRow()
     QVERIFY(addApplicant(dir, "1", "甲", {{"z_shbz", 0}}));
     dir.writeCondition({"(1=1)"});
     const QString file = m_out.filePath("empty.docx");
-    QCOMPARE(buildRoster(QueryConFile, file), ReportEnd::Finished);
+    QCOMPARE(test::reported(buildRoster(QueryConFile, file)), ReportEnd::Finished);
     QVERIFY(ui.messages().isEmpty());
     const QList<XmlElement> tables = body(file).childrenNamed("w:tbl");
     QCOMPARE(tables.size(), 3);
@@ -118,7 +119,7 @@ void TestRoster::passedRecordsInCodeOrder()
     QVERIFY(addApplicant(dir, "7", "他选", {{"z_bz", "另一批"}}));
     dir.writeCondition({"(z_bz = \"备注\")"});
     const QString file = m_out.filePath("order.docx");
-    QCOMPARE(buildRoster(QueryConFile, file), ReportEnd::Finished);
+    QCOMPARE(test::reported(buildRoster(QueryConFile, file)), ReportEnd::Finished);
     const QList<XmlElement> tables = body(file).childrenNamed("w:tbl");
     QCOMPARE(tableTexts(tables[0]).value(0).value(2), QStringLiteral("共4人"));
     QStringList listed;
@@ -139,7 +140,7 @@ void TestRoster::pageFooterAndLayoutRows()
         QVERIFY(addApplicant(dir, zjhm, "某人"));
     dir.writeCondition({"(1=1)"});
     const QString file = m_out.filePath("layout.docx");
-    QCOMPARE(buildRoster(QueryConFile, file), ReportEnd::Finished);
+    QCOMPARE(test::reported(buildRoster(QueryConFile, file)), ReportEnd::Finished);
     QCOMPARE(progress.shown(), (QList<int>{33, 67, 100}));
 
     const XmlElement b = body(file);
@@ -208,7 +209,7 @@ void TestRoster::listCells()
     QVERIFY(addApplicant(dir, "2", "李四", {{"z_yijzgbm", "9999000000000000"}, {"z_xrjszgsj", QVariant()}}));
     dir.writeCondition({"(1=1)"});
     const QString file = m_out.filePath("cells.docx");
-    QCOMPARE(buildRoster(QueryConFile, file), ReportEnd::Finished);
+    QCOMPARE(test::reported(buildRoster(QueryConFile, file)), ReportEnd::Finished);
     const XmlElement list = body(file).childrenNamed("w:tbl").value(1);
     const QList<QStringList> rows = tableTexts(list);
     QCOMPARE(rows.size(), 3);
@@ -246,7 +247,7 @@ void TestRoster::listPrintsHeadingOnEveryPageAndRowsWhole()
         QVERIFY(addApplicant(dir, zjhm, "某人"));
     dir.writeCondition({"(1=1)"});
     const QString file = m_out.filePath("print.docx");
-    QCOMPARE(buildRoster(QueryConFile, file), ReportEnd::Finished);
+    QCOMPARE(test::reported(buildRoster(QueryConFile, file)), ReportEnd::Finished);
     const QList<XmlElement> tables = body(file).childrenNamed("w:tbl");
     // Per row: repeated as heading, kept whole.
     auto rowsOf = [](const XmlElement &tbl) {
@@ -274,10 +275,10 @@ void TestRoster::cancelKeepsRowsAndSignature()
     for (const char *zjhm : {"1", "2", "3"})
         QVERIFY(addApplicant(dir, zjhm, "某人"));
     dir.writeCondition({"(1=1)"});
-    ui.queueAnswer(MsgAnswer::Ok);
-    QCOMPARE(buildRoster(QueryConFile), ReportEnd::Cancelled);
-    QCOMPARE(ui.last().text, QStringLiteral("数据尚未完全导出，确认中止吗?"));
-    QCOMPARE(ui.last().icon, MsgIcon::Question);
+    progress.questions().queueAnswer(MsgAnswer::Ok);
+    QCOMPARE(test::reported(buildRoster(QueryConFile)), ReportEnd::Cancelled);
+    QCOMPARE(progress.questions().texts(), QStringList{"数据尚未完全导出，确认中止吗?"});
+    QCOMPARE(progress.questions().messages().last().icon, MsgIcon::Question);
     QVERIFY(progress.closed());
     QCOMPARE(opener.opened().size(), 1);
     const QList<XmlElement> tables = body(opener.opened().first()).childrenNamed("w:tbl");
@@ -298,7 +299,7 @@ void TestRoster::unreadableRowsGiveNoDocument()
     TestDocumentOpener opener;
     TestProgress progress;
     dir.writeCondition({"(no_such_column = 1)"});
-    QCOMPARE(buildRoster(QueryConFile), ReportEnd::Failed);
+    QCOMPARE(test::reported(buildRoster(QueryConFile)), ReportEnd::Failed);
     QCOMPARE(ui.texts(), QStringList{"查询条件文件querycon.sql中的条件无效（数据库不能执行此条件），请重新定制查询"});
     QCOMPARE(ui.last().icon, MsgIcon::Error);
     QVERIFY(opener.opened().isEmpty());
@@ -350,7 +351,7 @@ void TestRoster::pythonDocxReadsIt()
     QVERIFY(addApplicant(dir, "2", "乙"));
     dir.writeCondition({"(1=1)"});
     const QString file = m_out.filePath("python.docx");
-    QCOMPARE(buildRoster(QueryConFile, file), ReportEnd::Finished);
+    QCOMPARE(test::reported(buildRoster(QueryConFile, file)), ReportEnd::Finished);
     const QJsonObject read = runPythonJson(QStringLiteral(R"(
 import json, sys, docx
 d = docx.Document(sys.argv[1])

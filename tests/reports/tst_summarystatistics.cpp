@@ -272,12 +272,17 @@ void TestSummaryStatistics::aStatementThatCannotRunIsReported()
     test::TestAppDir dir;
     test::TestUi ui;
     QSqlQuery query(dir.db());
-    QVERIFY(!OpenSummary(query, 0, ReviewFlag::Shbz, 5, QString()));
-    QCOMPARE(ui.last().text, QStringLiteral("无法汇总统计"));
-    QCOMPARE(ui.last().caption, QStringLiteral("错误"));
+    Failure failure;
+    QVERIFY(!OpenSummary(query, 0, ReviewFlag::Shbz, 5, QString(), &failure));
+    QCOMPARE(failure.message, QStringLiteral("无法汇总统计"));
+    QVERIFY(!failure.errorText.isEmpty());
     dir.exec(QStringLiteral("drop table t_dm_grjbxx00_sbjb"));
-    QVERIFY(!OpenSummary(query, 0, ReviewFlag::Shbz, 0, QString()));
-    QCOMPARE(ui.messages().size(), 2);
+    failure = {};
+    QVERIFY(!OpenSummary(query, 0, ReviewFlag::Shbz, 0, QString(), &failure));
+    QCOMPARE(failure.message, QStringLiteral("无法汇总统计"));
+    QVERIFY2(failure.errorText.contains(QStringLiteral("t_dm_grjbxx00_sbjb")), qPrintable(failure.errorText));
+    // The core shows nothing: its caller reports.
+    QVERIFY(ui.messages().isEmpty());
     QVERIFY(!query.isActive());
 }
 

@@ -99,7 +99,8 @@ void TestSummaryWorkbook::initTestCase()
     m_dir = std::make_unique<TestAppDir>();
     addApplicants(*m_dir);
     TestUi ui;
-    QVERIFY(RunSummary(m_dir->db(), 0, ReviewFlag::Psbz, 1, edu, m_result));
+    Failure failure;
+    QVERIFY(RunSummary(m_dir->db(), 0, ReviewFlag::Psbz, 1, edu, m_result, failure));
     QCOMPARE(m_result.rows.size(), 6);
     m_file = m_out.filePath(QStringLiteral("statistics.xlsx"));
     XlsxWorkbook book(QStringLiteral("上报基本信息"));
@@ -215,12 +216,12 @@ void TestSummaryWorkbook::stoppedExportAddsNoChartSheet()
     TestUi ui;
     TestProgress progress;
     progress.cancelBeforeUpdate(1);
-    ui.queueAnswer(MsgAnswer::Ok);
+    progress.questions().queueAnswer(MsgAnswer::Ok);
     const QString file = m_out.filePath(QStringLiteral("stopped.xlsx"));
     XlsxWorkbook book(QStringLiteral("上报基本信息"));
     QVERIFY(WriteSummaryWorkbook(book, title, m_result));
     QVERIFY(book.saveAs(file));
-    QCOMPARE(ui.last().text, QStringLiteral("数据尚未完全导出，确认中止吗?"));
+    QCOMPARE(progress.questions().texts(), QStringList{"数据尚未完全导出，确认中止吗?"});
     QCOMPARE(part(file, "xl/workbook.xml").all("sheet").size(), 1);
     QVERIFY(!zipEntries(file).contains("xl/charts/chart1.xml"));
 }
@@ -229,7 +230,8 @@ void TestSummaryWorkbook::nothingCountedGivesNoChart()
 {
     TestUi ui;
     SummaryResult empty;
-    QVERIFY(RunSummary(m_dir->db(), 0, ReviewFlag::Psbz, 1, QStringLiteral("9999000000000000"), empty));
+    Failure failure;
+    QVERIFY(RunSummary(m_dir->db(), 0, ReviewFlag::Psbz, 1, QStringLiteral("9999000000000000"), empty, failure));
     QCOMPARE(empty.rows.size(), 1); // the total row alone
     const QString file = m_out.filePath(QStringLiteral("empty.xlsx"));
     XlsxWorkbook book(QStringLiteral("上报基本信息"));

@@ -2,6 +2,7 @@
 
 #include "app/gui/WaitU1.h"
 #include "app/untGlobal.h"
+#include "platform/Ui.h"
 
 #include <QMutex>
 #include <QPointer>
@@ -32,6 +33,11 @@ public:
     {
         QMetaObject::invokeMethod(
             m_form, [this]() { m_form->requestClose(); }, Qt::QueuedConnection);
+    }
+
+    MsgAnswer ask(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons) override
+    {
+        return ui().message(text, caption, icon, buttons);
     }
 
 private:

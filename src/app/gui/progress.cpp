@@ -1,5 +1,7 @@
 #include "app/gui/progress.h"
 
+#include "platform/Ui.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -55,6 +57,11 @@ bool TfrmProgress::showProgress(int percent, const QString &caption)
     show();
     QApplication::processEvents();
     return false;
+}
+
+MsgAnswer TfrmProgress::ask(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons)
+{
+    return ui().message(text, caption, icon, buttons);
 }
 
 void TfrmProgress::Button1Click()

@@ -18,6 +18,7 @@ public:
     explicit TfrmProgress(QWidget *parent = nullptr);
 
     bool showProgress(int percent, const QString &caption) override;
+    MsgAnswer ask(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons) override;
     void Button1Click();
 
     // 1 after Cancel was pressed, else 0.

@@ -373,6 +373,7 @@ void TfrmMain::refresh()
     const bool opened = DataM->OpenGrxxTable();
     QGuiApplication::restoreOverrideCursor();
     if (!opened) {
+        LogError(DataM->failure());
         LogError(QStringLiteral("无法打开数据表，请重新定制查询"), QStringLiteral("the record query did not open"));
         return;
     }

@@ -56,8 +56,11 @@ void acExportExecute(const DataModuleStep &closeAllDataSet, const DataModuleStep
         return;
     closeAllDataSet();
     const ExportOutcome outcome = runExport(file, ExportAll, CurrentSelection::fromFile(QueryConFile));
+    if (!outcome.ok)
+        LogError(outcome.message, outcome.errorText);
     setUpAgain();
-    show(withCount(exportClosingMessage(outcome), outcome));
+    const ClosingMessage closing = withCount(exportClosingMessage(outcome), outcome);
+    showMessage(closing.text, closing.caption, closing.icon);
 }
 
 void acImportExecute(QWidget *parent, const DataModuleStep &closeAllDataSet, const DataModuleStep &setUpAgain)
@@ -76,9 +79,13 @@ void acImportExecute(QWidget *parent, const DataModuleStep &closeAllDataSet, con
         return;
     }
     closeAllDataSet();
-    const QList<ImportedPackage> packages = importPackages(files);
+    const QList<ImportedPackage> packages = importPackages(files, [](const ImportedPackage &package) {
+        if (!package.outcome.ok)
+            LogError(package.outcome.message, package.outcome.errorText);
+    });
     setUpAgain();
-    show(withCounts(importClosingMessage(packages), packages));
+    const ClosingMessage closing = withCounts(importClosingMessage(packages), packages);
+    showMessage(closing.text, closing.caption, closing.icon);
 }
 
 } // namespace kvam

@@ -145,7 +145,8 @@ void TfrmCodeList::btnImportCodeClick()
     if (m_hooks.CloseAllDataSet)
         m_hooks.CloseAllDataSet();
 
-    if (UpgradeCodes(package)) {
+    const CodeUpgradeResult upgrade = UpgradeCodes(package);
+    if (upgrade.ok) {
         showMessage(QStringLiteral("您必须重新启动程序以使代码生效，点击确定关闭程序！"), QStringLiteral("提示"),
                     MsgIcon::Warning);
         if (m_hooks.EndProgram)
@@ -155,6 +156,8 @@ void TfrmCodeList::btnImportCodeClick()
     }
 
     // Refused: nothing changed, so the program goes on where it was.
+    LogError(upgrade.message, upgrade.errorText);
+    showMessage(codesUnchangedNotice(upgrade), QStringLiteral("提示"), MsgIcon::Information);
     if (m_hooks.Reconnect)
         m_hooks.Reconnect();
     FormShow();

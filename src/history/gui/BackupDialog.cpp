@@ -21,7 +21,8 @@ bool restoreBackupAsked(const backups::Backup &backup, const std::function<void(
         return false;
     closeAll();
     QString message;
-    const bool ok = backups::restore(backup.name, DataSourceOf(ConnectionString), &message);
+    const bool ok = backups::restore(backup.name, DataSourceOf(ConnectionString), &message,
+                                     [](const QString &question) { return askYesNo(question); });
     setUpAgain();
     if (!ok) {
         LogError(message, message);

@@ -11,14 +11,14 @@ namespace kvam {
 void runExportToExcel()
 {
     showMessage(QStringLiteral("本机必须装有微软Office电子表格软件！"), QStringLiteral("提示"), MsgIcon::Warning);
-    exportRecordList(QueryConFile);
+    LogError(exportRecordList(QueryConFile).failures);
 }
 
 void runTrans()
 {
     if (!askYesNo(QStringLiteral("在根据当前查询生成基本情况表？"), QStringLiteral("选择"), MsgIcon::None))
         return;
-    buildRoster(QueryConFile);
+    LogError(buildRoster(QueryConFile).failures);
 }
 
 void runAnnounce(QWidget *parent)

@@ -1,5 +1,6 @@
 #include "reports/gui/untAnnounce.h"
 
+#include "app/untGlobal.h"
 #include "data/CodeCache.h"
 #include "edit/gui/UnitCodeEdit.h"
 
@@ -147,6 +148,6 @@ NoticeSelection TfrmAnnounce::selection() const
     return chosen;
 }
 
-void TfrmAnnounce::btnExportClick() { buildNotices(selection()); }
+void TfrmAnnounce::btnExportClick() { LogError(buildNotices(selection()).failures); }
 
 } // namespace kvam

@@ -2,6 +2,7 @@
 
 #include "app/Progress.h"
 #include "app/gui/FormRoutines.h"
+#include "app/untGlobal.h"
 #include "edit/gui/UnitCodeEdit.h"
 #include "platform/Ui.h"
 #include "reports/gui/SummaryChartView.h"
@@ -101,7 +102,9 @@ void SummaryReportForm::btnQueryClick()
     if (m < 0)
         return;
     const UnitCodeEntry &entry = m_unitEntry->entry();
-    RunSummary(m_db, m, m_flag, entry.EnteredUnitLevel, entry.EnteredUnitCode, m_result);
+    Failure failure;
+    if (!RunSummary(m_db, m, m_flag, entry.EnteredUnitLevel, entry.EnteredUnitCode, m_result, failure))
+        LogError(failure);
     showResult();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// At start-up, before the data module connects: an office that copied its
-// Windows edition's database into data/ is asked whether to convert it.
+// At start-up of the desktop program, before the data module connects: an
+// office that copied its Windows edition's database into data/ is asked
+// whether to convert it.
 namespace kvam {
 
 enum class StartupDatabase {

@@ -1,4 +1,4 @@
-#include "jet/JetStartup.h"
+#include "jet/gui/JetStartup.h"
 
 #include "app/BackgroundTask.h"
 #include "app/untGlobal.h"
