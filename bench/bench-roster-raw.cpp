@@ -184,7 +184,7 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
-    sql += where + " order by z_sbxl, z_sbzg, z_sbdj, z_sbzy, z_gzdw";
+    sql += where + " order by z_sbxl, z_sbzg, z_sbdj, z_sbzy, z_gzdw, z_zjhm";
     sqlite3_stmt *count = nullptr;
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(db, ("select count(*)" + where).c_str(), -1, &count, nullptr) != SQLITE_OK

@@ -35,7 +35,7 @@ items = ["trim(z_xm) as z_xm", "z_csrq", name("z_first_xl", "XL"), "z_first_bysj
          name("z_wycj", "ZCCJ"), name("z_xrjszg", "ZYJSZG"), "z_xrjszgsj"]
 rows = db.execute(
     "select " + ",".join(items) + " from grjbxx00 where z_shbz=1 and (1=1) order by grjbxx00.z_sbxl,"
-    "grjbxx00.z_sbzg,grjbxx00.z_sbdj,grjbxx00.z_sbzy,grjbxx00.z_gzdw").fetchall()
+    "grjbxx00.z_sbzg,grjbxx00.z_sbdj,grjbxx00.z_sbzy,grjbxx00.z_gzdw,grjbxx00.z_zjhm").fetchall()
 names = {}
 for table, field, title in db.execute("select z_tablename, z_fieldname, z_displayname from TABLEFIELD_NAME"):
     names[(table or "").strip() + (field or "").strip()] = (title or "").strip()

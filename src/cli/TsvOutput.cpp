@@ -3,9 +3,13 @@
 #include "cli/CliCommand.h"
 #include "platform/VisibleText.h"
 
-#include <QSqlRecord>
-
 namespace kvam::cli {
+
+namespace {
+
+constexpr qsizetype FlushAt = 1 << 16;
+
+} // namespace
 
 QString tsvField(const QVariant &value)
 {
@@ -24,24 +28,36 @@ QString tsvLine(const QStringList &fields)
     return escaped.join(QLatin1Char('\t')) + QLatin1Char('\n');
 }
 
-void printTsv(const QStringList &header, QSqlQuery &rows)
+TsvWriter::TsvWriter(std::FILE *file) : m_file(file) { m_buffer.reserve(size_t(2 * FlushAt)); }
+
+void TsvWriter::field(const char *text, int size)
 {
-    QString text = tsvLine(header);
-    const int columns = rows.record().count();
-    while (rows.next()) {
-        for (int i = 0; i < columns; ++i) {
-            if (i)
-                text += QLatin1Char('\t');
-            text += tsvField(rows.value(i));
-        }
-        text += QLatin1Char('\n');
-        // Rows stream out: a large result is never held whole.
-        if (text.size() > 1 << 16) {
-            out(text);
-            text.clear();
-        }
+    if (m_fieldsInLine++)
+        m_buffer += '\t';
+    if (!text)
+        return;
+    const QByteArrayView bytes(text, size);
+    const qsizetype kept = visibleUtf8Prefix(bytes, true);
+    m_buffer.append(text, size_t(kept));
+    if (kept < size) {
+        m_escaped.resize(0);
+        appendVisibleUtf8(m_escaped, bytes.sliced(kept), true);
+        m_buffer.append(m_escaped.constData(), size_t(m_escaped.size()));
     }
-    out(text);
+}
+
+void TsvWriter::endLine()
+{
+    m_buffer += '\n';
+    m_fieldsInLine = 0;
+    if (m_buffer.size() >= size_t(FlushAt))
+        flush();
+}
+
+void TsvWriter::flush()
+{
+    std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file);
+    m_buffer.clear();
 }
 
 } // namespace kvam::cli

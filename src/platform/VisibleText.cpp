@@ -99,38 +99,55 @@ void appendEscape(QByteArray &out, char32_t c)
 
 } // namespace
 
+qsizetype visibleUtf8Prefix(QByteArrayView bytes, bool escapeTab)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char c = p[i];
+        if ((c >= 0x20 && c < 0x7F) || (c == '\t' && !escapeTab)) {
+            ++i;
+            continue;
+        }
+        if (c < 0x80)
+            break;
+        const int length = sequenceLength(p + i, size - i);
+        if (length == 0)
+            break;
+        char32_t code = c & (0x7F >> length);
+        for (int k = 1; k < length; ++k)
+            code = (code << 6) | (p[i + k] & 0x3F);
+        if (code <= 0xFFFF && needsEscape(static_cast<char16_t>(code)))
+            break;
+        i += length;
+    }
+    return i;
+}
+
 void appendVisibleUtf8(QByteArray &out, QByteArrayView bytes, bool escapeTab)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype size = bytes.size();
-    for (qsizetype i = 0; i < size;) {
+    qsizetype i = 0;
+    for (;;) {
+        // What stays as it is goes out in one piece.
+        const qsizetype kept = visibleUtf8Prefix(bytes.sliced(i), escapeTab);
+        out.append(bytes.data() + i, kept);
+        i += kept;
+        if (i == size)
+            return;
         const unsigned char c = p[i];
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        if (c < 0x80) {
-            if (c == '\t' && !escapeTab)
-                out += '\t';
-            else
-                appendEscape(out, c);
-            ++i;
-            continue;
-        }
-        const int length = sequenceLength(p + i, size - i);
+        const int length = c < 0x80 ? 1 : sequenceLength(p + i, size - i);
         if (length == 0) {
             out += "\xEF\xBF\xBD";
             ++i;
             continue;
         }
-        char32_t code = c & (0x7F >> length);
+        char32_t code = length == 1 ? c : c & (0x7F >> length);
         for (int k = 1; k < length; ++k)
             code = (code << 6) | (p[i + k] & 0x3F);
-        if (code <= 0xFFFF && needsEscape(static_cast<char16_t>(code)))
-            appendEscape(out, code);
-        else
-            out.append(bytes.data() + i, length);
+        appendEscape(out, code);
         i += length;
     }
 }

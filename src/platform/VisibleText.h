@@ -25,6 +25,8 @@ QString safeFileName(const QString &text);
 // too, as \t, when escapeTab), every ill-formed sequence as U+FFFD: one pass
 // over the bytes, for output that streams many rows.
 void appendVisibleUtf8(QByteArray &out, QByteArrayView bytes, bool escapeTab);
+// How many bytes at the start of bytes appendVisibleUtf8() keeps as they are.
+qsizetype visibleUtf8Prefix(QByteArrayView bytes, bool escapeTab);
 
 // True when bytes are well-formed UTF-8.
 bool isValidUtf8(QByteArrayView bytes);

@@ -3,20 +3,17 @@
 #include "app/Progress.h"
 #include "app/untGlobal.h"
 #include "reports/ReportColumns.h"
-#include "reports/ReportProgress.h"
 #include "reports/ReportQuery.h"
+#include "reports/ReportRows.h"
 #include "reports/office/XlsxColumnWidths.h"
 #include "reports/office/XlsxWorkbook.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace kvam {
 
 namespace {
 
-const ReportColumn outputColumns[] = {
-    {"z_xm"},
+const SelectColumn outputColumns[] = {
+    {"z_xm", nullptr, "trim(z_xm)"},
     {"z_shbz", "T_DM_GRJBXX00_shbz"},
     {"z_psbz", "T_DM_GRJBXX00_psbz"},
     {"z_zkbz", "T_DM_GRJBXX00_zkbz"},
@@ -68,29 +65,16 @@ static_assert(columnCount == 44);
 const QString connectionName = QStringLiteral("kvam-record-list");
 const QString sheetName = QStringLiteral("上报基本信息");
 const QString progressCaption = QStringLiteral("正在导出全部剩余数据,请等待");
+const QString failureEnd = QStringLiteral("导致生成电子表格时出错，数据未完全导出，请重新导出!");
+const QString where = QStringLiteral(" where 1=1 and ");
+const QString orderBy = QStringLiteral(" order by z_zjhm ");
 
-// The record list's records without their order, for counting them.
-QString recordListSelection(const QStringList &conditionLines, const QString &orderBy = {})
+// The failure text of a cell: its record and the heading of its column.
+QString cellFailure(const DecodedRows &record, int zjhmField, const QString &heading)
 {
-    return reportStatement(outputColumns, QStringLiteral(" where 1=1 and "), conditionLines, orderBy);
+    return QStringLiteral("证件号码为:") + record.string(zjhmField) + QLatin1Char('\n') + QStringLiteral("姓名为:")
+           + record.string(0) + QLatin1Char('\n') + QStringLiteral("在\"") + heading + QStringLiteral("\"处存在错误。");
 }
-
-// Where the export stands, for the failure text: the record and heading of
-// the cell being written.
-struct Position {
-    QString zjhm;
-    QString xm;
-    QString heading;
-    bool atCell = false;
-
-    QString failureText() const
-    {
-        if (!atCell)
-            return {};
-        return QStringLiteral("证件号码为:") + zjhm + QLatin1Char('\n') + QStringLiteral("姓名为:") + xm
-               + QLatin1Char('\n') + QStringLiteral("在\"") + heading + QStringLiteral("\"处存在错误。");
-    }
-};
 
 // 44 columns print on one page across only on a large sheet, turned; every
 // page starts with the heading row, which also stays in view on screen.
@@ -111,62 +95,61 @@ bool fitColumnsAndFilter(XlsxWorkbook &book, const XlsxColumnWidths &widths, int
     return book.setAutofilter(1, 1, lastRow, columnCount);
 }
 
-// Writes the heading row and a row per record; false with *error set on a
-// failure, position telling where it stopped.
-bool writeRecordList(XlsxWorkbook &book, const QStringList &condition, Position *position, bool *cancelled,
-                     QString *error)
+bool writeHeadings(XlsxWorkbook &book, const QStringList &headings, XlsxColumnWidths &widths)
+{
+    if (!setUpPrinting(book))
+        return false;
+    for (int i = 0; i < columnCount; ++i) {
+        widths.measure(i + 1, headings.at(i));
+        if (!book.setValue(1, i + 1, headings.at(i)))
+            return false;
+    }
+    return true;
+}
+
+// Writes the heading row and a row per record. Failed with *error set, and
+// *failureText naming the cell it stopped at, on a failure.
+ReportEnd writeRecordList(XlsxWorkbook &book, const CurrentSelection &selection, Decoding decoding,
+                          QString *failureText, QString *error)
 {
     ReportQuery query(connectionName);
-    if (!query.open(recordListStatement(condition), {}, recordListSelection(condition))) {
+    if (!query.open(recordListSelect(selection.expressionLines()), decoding)) {
         *error = query.error();
-        return false;
+        return ReportEnd::Failed;
     }
     const QStringList headings = columnHeadings(recordListColumns());
     XlsxColumnWidths widths(columnCount);
-    if (!setUpPrinting(book)) {
+    if (!writeHeadings(book, headings, widths)) {
         *error = book.errorString();
-        return false;
-    }
-    for (int i = 0; i < columnCount; ++i) {
-        widths.measure(i + 1, headings.at(i));
-        if (!book.setValue(1, i + 1, headings.at(i))) {
-            *error = book.errorString();
-            return false;
-        }
+        return ReportEnd::Failed;
     }
     const QString text = QStringLiteral("@");
     const int zjhmField = int(recordListColumns().indexOf(QLatin1String("z_zjhm")));
-    qint64 done = 0;
-    int row = 2;
-    for (; query.nextText(); ++row) {
-        position->zjhm = QString::fromUtf8(query.text(zjhmField));
-        position->xm = QString::fromUtf8(query.text(0));
-        position->atCell = true;
-        for (int j = 0; j < columnCount; ++j) {
-            position->heading = headings.at(j);
-            widths.measure(j + 1, query.text(j));
-            if (!book.setNumberFormat(row, j + 1, text) || !book.setText(row, j + 1, query.text(j))) {
-                *error = book.errorString();
-                return false;
+    const DecodedRows &record = query.decoded();
+    int lastRow = 1;
+    const ReportEnd end = writeReportRows(
+        query, progressCaption,
+        [&](qint64 k) {
+            const int row = int(k) + 1;
+            for (int j = 0; j < columnCount; ++j) {
+                widths.measure(j + 1, record.text(j));
+                if (!book.setNumberFormat(row, j + 1, text) || !book.setText(row, j + 1, record.text(j))) {
+                    *failureText = cellFailure(record, zjhmField, headings.at(j));
+                    *error = book.errorString();
+                    return false;
+                }
             }
-        }
-        ++done;
-        if (reportStopRequested(NearestPercent(done, query.count()), progressCaption)) {
-            *cancelled = true;
-            ++row;
-            break;
-        }
-    }
-    if (!*cancelled && !query.error().isEmpty()) {
-        *error = query.error();
-        return false;
-    }
-    position->atCell = false;
-    if (!fitColumnsAndFilter(book, widths, row - 1)) {
+            lastRow = row;
+            return true;
+        },
+        error);
+    if (end == ReportEnd::Failed)
+        return end;
+    if (!fitColumnsAndFilter(book, widths, lastRow)) {
         *error = book.errorString();
-        return false;
+        return ReportEnd::Failed;
     }
-    return true;
+    return end;
 }
 
 } // namespace
@@ -177,9 +160,9 @@ const QStringList &recordListColumns()
     return columns;
 }
 
-QString recordListStatement(const QStringList &conditionLines)
+DecodedSelect recordListSelect(const QStringList &conditionLines)
 {
-    return recordListSelection(conditionLines, QStringLiteral(" order by z_zjhm "));
+    return reportSelect(outputColumns, where, conditionLines, orderBy);
 }
 
 ReportOutcome exportRecordList(const QString &conditionFile, const QString &savePath)
@@ -187,32 +170,30 @@ ReportOutcome exportRecordList(const QString &conditionFile, const QString &save
     return exportRecordList(CurrentSelection::fromFile(conditionFile), savePath);
 }
 
-ReportOutcome exportRecordList(CurrentSelection selection, const QString &savePath)
+ReportOutcome exportRecordList(CurrentSelection selection, const QString &savePath, Decoding decoding)
 {
     if (!selection.verify())
         return {ReportEnd::Failed, {{selection.message(), selection.detail()}}};
     XlsxWorkbook book(sheetName, XlsxWorkbook::Mode::ConstantMemory);
-    bool cancelled = false;
+    QString failureText;
     QString error;
-    Position position;
-    bool ok = false;
+    ReportEnd end = ReportEnd::Failed;
     if (book.isOpen())
-        ok = writeRecordList(book, selection.expressionLines(), &position, &cancelled, &error);
+        end = writeRecordList(book, selection, decoding, &failureText, &error);
     else
         error = book.errorString();
     ShowProgress(-1, QString());
-
-    const QString failureEnd = QStringLiteral("导致生成电子表格时出错，数据未完全导出，请重新导出!");
-    if (!ok) {
+    if (end == ReportEnd::Failed) {
         // The rows written so far are still shown; a file asked for by name
         // is not written half.
         if (book.isOpen() && savePath.isEmpty())
             book.makeVisible();
-        return {ReportEnd::Failed, {{position.failureText() + QLatin1Char('\n') + failureEnd, error}}};
+        return {end, {{failureText + QLatin1Char('\n') + failureEnd, error}}};
     }
-    if (!deliverDocument(book, savePath))
-        return {ReportEnd::Failed, {{QLatin1Char('\n') + failureEnd, book.errorString()}}};
-    return {cancelled ? ReportEnd::Cancelled : ReportEnd::Finished, {}};
+    end = deliverReport(book, end, savePath, &error);
+    if (end == ReportEnd::Failed)
+        return {end, {{QLatin1Char('\n') + failureEnd, error}}};
+    return {end, {}};
 }
 
 } // namespace kvam

@@ -6,38 +6,40 @@ namespace kvam {
 
 namespace {
 
-QString selectItem(const ReportColumn &c)
+const QString lineBreak = QStringLiteral("\r\n");
+
+QString fromClause(const QString &where, const QStringList &conditionLines)
 {
-    const QString column = QString::fromLatin1(c.column);
-    if (c.expression)
-        return QString::fromLatin1(c.expression) + QStringLiteral(" as ") + column;
-    if (c.codeTable)
-        return QStringLiteral("(SELECT z_mc FROM %1 WHERE z_bm = %2) as %2")
-            .arg(QString::fromLatin1(c.codeTable), column);
-    if (column == QLatin1String("z_xm"))
-        return QStringLiteral("trim(z_xm) as z_xm");
-    return column;
+    return (QStringList{QStringLiteral("FROM grjbxx00"), where} + conditionLines).join(lineBreak);
 }
 
 } // namespace
 
-QStringList reportColumnNames(std::span<const ReportColumn> columns)
+QStringList reportColumnNames(std::span<const SelectColumn> columns)
 {
     QStringList names;
-    for (const ReportColumn &c : columns)
+    for (const SelectColumn &c : columns)
         names << QString::fromLatin1(c.column);
     return names;
 }
 
-QString reportStatement(std::span<const ReportColumn> columns, const QString &where, const QStringList &conditionLines,
+QString reportStatement(std::span<const SelectColumn> columns, const QString &where, const QStringList &conditionLines,
                         const QString &orderBy)
 {
     QStringList items;
-    for (const ReportColumn &c : columns)
+    for (const SelectColumn &c : columns)
         items << selectItem(c);
-    QStringList lines{QStringLiteral("Select"), items.join(QLatin1Char(',')), QStringLiteral("FROM grjbxx00"), where};
-    lines << conditionLines << orderBy;
-    return lines.join(QStringLiteral("\r\n"));
+    QStringList lines{QStringLiteral("Select"), items.join(QLatin1Char(',')), fromClause(where, conditionLines)};
+    if (!orderBy.isEmpty())
+        lines << orderBy;
+    return lines.join(lineBreak);
+}
+
+DecodedSelect reportSelect(std::span<const SelectColumn> columns, const QString &where,
+                           const QStringList &conditionLines, const QString &orderBy)
+{
+    return {columns, reportStatement(columns, where, conditionLines, orderBy), fromClause(where, conditionLines),
+            orderBy};
 }
 
 QStringList columnHeadings(const QStringList &columns)

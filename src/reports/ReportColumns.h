@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/DecodedRows.h"
+
 #include <QString>
 #include <QStringList>
 #include <span>
@@ -8,19 +10,16 @@
 // them from grjbxx00.
 namespace kvam {
 
-struct ReportColumn {
-    const char *column;               // the output column's name (its alias)
-    const char *codeTable = nullptr;  // the name of the code in this table
-    const char *expression = nullptr; // or this select item; else the column
-};
-
-QStringList reportColumnNames(std::span<const ReportColumn> columns);
+QStringList reportColumnNames(std::span<const SelectColumn> columns);
 
 // "Select", the select items, "FROM grjbxx00", where, the condition lines and
-// orderBy, one piece a line (Jet dialect). z_xm is trimmed; a code's name is
-// NULL when the code has no row in its table.
-QString reportStatement(std::span<const ReportColumn> columns, const QString &where, const QStringList &conditionLines,
+// orderBy, one piece a line (Jet dialect). A code's name is NULL when the
+// code has no row in its table.
+QString reportStatement(std::span<const SelectColumn> columns, const QString &where, const QStringList &conditionLines,
                         const QString &orderBy);
+// The same statement, for reading with its codes decoded in the program.
+DecodedSelect reportSelect(std::span<const SelectColumn> columns, const QString &where,
+                           const QStringList &conditionLines, const QString &orderBy);
 
 // The heading of each output column: its display name under "grjbxx00"
 // followed by the column name, empty when there is none.

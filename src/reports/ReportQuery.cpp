@@ -5,7 +5,6 @@
 #include "platform/SqlDialect.h"
 
 #include <QSqlError>
-#include <sqlite3.h>
 
 namespace kvam {
 
@@ -13,7 +12,7 @@ ReportQuery::ReportQuery(const QString &connectionName) : m_connectionName(conne
 
 ReportQuery::~ReportQuery()
 {
-    sqlite3_finalize(m_text);
+    m_decoded.close();
     m_rows = QSqlQuery();
     if (m_db.isOpen())
         m_db.rollback();
@@ -27,8 +26,9 @@ bool ReportQuery::fail(const QString &error)
     return false;
 }
 
-bool ReportQuery::open(const QString &statement, const QList<std::pair<QString, QString>> &parameters,
-                       const QString &countStatement)
+// A read transaction on the connection, opened when needed: what follows
+// reads one snapshot.
+bool ReportQuery::begin()
 {
     if (!m_db.isOpen()) {
         OpenOptions readOnly;
@@ -40,52 +40,50 @@ bool ReportQuery::open(const QString &statement, const QList<std::pair<QString, 
         m_rows = QSqlQuery();
         m_db.rollback();
     }
-    if (!m_db.transaction())
-        return fail(m_db.lastError().text());
-    const QString sql = jetToSqlite(statement);
-    m_sql = sql;
+    return m_db.transaction() || fail(m_db.lastError().text());
+}
+
+bool ReportQuery::countRows(const QString &sql, const QList<std::pair<QString, QString>> &parameters)
+{
     QSqlQuery counting(m_db);
-    QSqlQuery rows(m_db);
-    rows.setForwardOnly(true);
-    const QString counted = countStatement.isEmpty() ? sql : jetToSqlite(countStatement);
-    if (!counting.prepare(QStringLiteral("select count(*) from (") + counted + QStringLiteral(")")))
+    if (!counting.prepare(QStringLiteral("select count(*) from (") + sql + QStringLiteral(")")))
         return fail(counting.lastError().text());
-    if (!rows.prepare(sql))
-        return fail(rows.lastError().text());
-    for (const auto &[name, value] : parameters) {
+    for (const auto &[name, value] : parameters)
         counting.bindValue(name, value);
-        rows.bindValue(name, value);
-    }
     if (!counting.exec() || !counting.next())
         return fail(counting.lastError().text());
     m_count = counting.value(0).toLongLong();
+    return true;
+}
+
+bool ReportQuery::open(const QString &statement, const QList<std::pair<QString, QString>> &parameters,
+                       const QString &countStatement)
+{
+    if (!begin())
+        return false;
+    const QString sql = jetToSqlite(statement);
+    QSqlQuery rows(m_db);
+    rows.setForwardOnly(true);
+    if (!countRows(countStatement.isEmpty() ? sql : jetToSqlite(countStatement), parameters))
+        return false;
+    if (!rows.prepare(sql))
+        return fail(rows.lastError().text());
+    for (const auto &[name, value] : parameters)
+        rows.bindValue(name, value);
     if (!rows.exec())
         return fail(rows.lastError().text());
     m_rows = std::move(rows);
     return true;
 }
 
-bool ReportQuery::nextText()
+bool ReportQuery::open(const DecodedSelect &select, Decoding decoding)
 {
-    if (!m_text) {
-        // The parameters stay those of rows(): only statements without any
-        // are read this way.
-        sqlite3 *handle = sqliteHandle(m_db);
-        const QByteArray sql = m_sql.toUtf8();
-        if (!handle || sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &m_text, nullptr) != SQLITE_OK)
-            return fail(handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("no connection"));
-    }
-    const int rc = sqlite3_step(m_text);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc != SQLITE_DONE)
-        fail(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_text))));
-    return false;
-}
-
-const char *ReportQuery::text(int column) const
-{
-    return reinterpret_cast<const char *>(sqlite3_column_text(m_text, column));
+    if (!begin())
+        return false;
+    // A failing statement reports its own error, not the count's.
+    if (!m_decoded.open(sqliteHandle(m_db), select, decoding))
+        return fail(m_decoded.error());
+    return countRows(jetToSqlite(recordsStatement(select)), {});
 }
 
 } // namespace kvam

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "data/DecodedRows.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
-
-struct sqlite3_stmt;
 
 namespace kvam {
 
@@ -21,32 +21,30 @@ public:
     ReportQuery &operator=(const ReportQuery &) = delete;
 
     // Prepares statement (Jet dialect) and runs it with the text parameters
-    // bound by name (":p_x"). The rows are counted with countStatement, the
-    // same records without their ordering, which SQLite counts without
-    // computing the columns; empty: with statement itself. False with error()
-    // set when the database or the statement fails.
+    // bound by name (":p_x"); its rows in rows(). The rows are counted with
+    // countStatement, the same records without their ordering, which SQLite
+    // counts without computing the columns; empty: with statement itself.
+    // False with error() set when the database or the statement fails.
     bool open(const QString &statement, const QList<std::pair<QString, QString>> &parameters = {},
               const QString &countStatement = {});
+    // Opens the rows of select, codes decoded as decoding asks; the rows in
+    // decoded().
+    bool open(const DecodedSelect &select, Decoding decoding);
 
     qint64 count() const { return m_count; }
     QSqlQuery &rows() { return m_rows; }
-
-    // The same rows as SQLite's own UTF-8 text, for long lists that go
-    // straight into a file: call instead of rows().next(); text() is null
-    // for NULL and valid until the next call. False at the end or on a
-    // failure (error() set).
-    bool nextText();
-    const char *text(int column) const;
+    DecodedRows &decoded() { return m_decoded; }
     QString error() const { return m_error; }
 
 private:
     bool fail(const QString &error);
+    bool begin();
+    bool countRows(const QString &sql, const QList<std::pair<QString, QString>> &parameters);
 
     QString m_connectionName;
     QSqlDatabase m_db;
     QSqlQuery m_rows;
-    QString m_sql;
-    sqlite3_stmt *m_text = nullptr;
+    DecodedRows m_decoded;
     qint64 m_count = 0;
     QString m_error;
 };

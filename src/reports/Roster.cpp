@@ -3,11 +3,9 @@
 #include "app/Progress.h"
 #include "app/untGlobal.h"
 #include "reports/ReportColumns.h"
-#include "reports/ReportProgress.h"
 #include "reports/ReportQuery.h"
+#include "reports/ReportRows.h"
 #include "reports/office/DocxDocument.h"
-
-#include <QSqlError>
 
 namespace kvam {
 
@@ -15,8 +13,8 @@ namespace {
 
 using Align = DocxDocument::Alignment;
 
-const ReportColumn outputColumns[] = {
-    {"z_xm"},
+const SelectColumn outputColumns[] = {
+    {"z_xm", nullptr, "trim(z_xm)"},
     {"z_csrq"},
     {"z_first_xl", "T_DM_GRJBXX00_XL"},
     {"z_first_bysj"},
@@ -26,9 +24,7 @@ const ReportColumn outputColumns[] = {
     {"z_last_sxzy", "T_DM_GRJBXX00_SXZY"},
     // The top-level unit's name, then the unit's own: NULL, and so an empty
     // cell, when either is missing.
-    {"z_gzdw", nullptr,
-     "((SELECT z_mc FROM T_DM_GRJBXX00_GZDW WHERE z_bm = z_yijzgbm) || "
-     "(SELECT z_mc FROM T_DM_GRJBXX00_GZDW WHERE z_bm = z_gzdw))"},
+    {"z_gzdw", "T_DM_GRJBXX00_GZDW", nullptr, "z_yijzgbm"},
     {"z_cjgzsj"},
     {"z_cszy", "T_DM_GRJBXX00_CSZY"},
     {"z_sbxl", "T_DM_GRJBXX00_ZYJSZG"},
@@ -141,31 +137,24 @@ bool writeSignatureRow(DocxDocument &doc)
                              {Align::Centre, 1, QStringLiteral("填表时间") + spaces(17)}});
 }
 
-// The rows of the list; false with *error set on a failure.
-bool writeRows(DocxDocument &doc, int list, ReportQuery &query, bool *cancelled, QString *error)
+// The rows of the list.
+ReportEnd writeRows(DocxDocument &doc, int list, ReportQuery &query, QString *error)
 {
-    QSqlQuery &rows = query.rows();
-    for (int k = 1; rows.next(); ++k) {
-        // More rows than counted would not fit the table.
-        bool ok = k <= query.count() && doc.setCellText(list, k + 1, 1, QString::number(k));
-        for (int i = 0; ok && i < columnCount; ++i) {
-            ok = doc.setCellVerticalAlignment(list, k + 1, i + 2, DocxDocument::VerticalAlignment::Centre)
-                 && doc.setCellText(list, k + 1, i + 2, rows.value(i).toString());
-        }
-        if (!ok) {
-            *error = doc.errorString();
-            return false;
-        }
-        if (reportStopRequested(NearestPercent(k, query.count()), progressCaption)) {
-            *cancelled = true;
-            return true;
-        }
-    }
-    if (rows.lastError().isValid()) {
-        *error = rows.lastError().text();
-        return false;
-    }
-    return true;
+    const DecodedRows &record = query.decoded();
+    return writeReportRows(
+        query, progressCaption,
+        [&](qint64 k) {
+            const int row = int(k) + 1;
+            bool ok = doc.setCellText(list, row, 1, QString::number(k));
+            for (int i = 0; ok && i < columnCount; ++i) {
+                ok = doc.setCellVerticalAlignment(list, row, i + 2, DocxDocument::VerticalAlignment::Centre)
+                     && doc.setCellText(list, row, i + 2, record.string(i));
+            }
+            if (!ok)
+                *error = doc.errorString();
+            return ok;
+        },
+        error);
 }
 
 } // namespace
@@ -178,20 +167,19 @@ const QStringList &rosterColumns()
 
 namespace {
 
-// The roster's records without their order, for counting them.
-QString rosterSelection(const QStringList &conditionLines, const QString &orderBy = {})
-{
-    return reportStatement(outputColumns, QStringLiteral(" where 1=1 and z_shbz=1 and "), conditionLines, orderBy);
-}
+const QString where = QStringLiteral(" where 1=1 and z_shbz=1 and ");
+// Qualified, since a bare name in ORDER BY would mean the output column of
+// that name, which holds the code's name rather than the code. Applicants
+// with the same five codes follow their identity numbers: without that last
+// key their order would change with the columns read.
+const QString orderBy = QStringLiteral(" order by grjbxx00.z_sbxl,grjbxx00.z_sbzg,grjbxx00.z_sbdj,"
+                                       "grjbxx00.z_sbzy,grjbxx00.z_gzdw,grjbxx00.z_zjhm ");
 
 } // namespace
 
-QString rosterStatement(const QStringList &conditionLines)
+DecodedSelect rosterSelect(const QStringList &conditionLines)
 {
-    // Qualified, since a bare name in ORDER BY would mean the output column of
-    // that name, which holds the code's name rather than the code.
-    return rosterSelection(conditionLines, QStringLiteral(" order by grjbxx00.z_sbxl,grjbxx00.z_sbzg,grjbxx00.z_sbdj,"
-                                                          "grjbxx00.z_sbzy,grjbxx00.z_gzdw "));
+    return reportSelect(outputColumns, where, conditionLines, orderBy);
 }
 
 ReportOutcome buildRoster(const QString &conditionFile, const QString &savePath)
@@ -199,35 +187,30 @@ ReportOutcome buildRoster(const QString &conditionFile, const QString &savePath)
     return buildRoster(CurrentSelection::fromFile(conditionFile), savePath);
 }
 
-ReportOutcome buildRoster(CurrentSelection selection, const QString &savePath)
+ReportOutcome buildRoster(CurrentSelection selection, const QString &savePath, Decoding decoding)
 {
     if (!selection.verify())
         return {ReportEnd::Failed, {{selection.message(), selection.detail()}}};
-    const QStringList condition = selection.expressionLines();
     ReportQuery query(connectionName);
-    if (!query.open(rosterStatement(condition), {}, rosterSelection(condition)))
+    if (!query.open(rosterSelect(selection.expressionLines()), decoding))
         return {ReportEnd::Failed, {{QStringLiteral("无法获得数据"), query.error()}}};
     QString error;
-
     DocxDocument doc;
     setUpPage(doc);
     const int list = writeHead(doc, query.count());
-    bool cancelled = false;
-    bool ok = list != 0 && writeRows(doc, list, query, &cancelled, &error);
-    ShowProgress(-1, QString());
-    if (list == 0)
-        error = doc.errorString();
-    if (ok && !writeSignatureRow(doc)) {
-        ok = false;
+    ReportEnd end = list != 0 ? writeRows(doc, list, query, &error) : ReportEnd::Failed;
+    if (list == 0) {
+        ShowProgress(-1, QString());
         error = doc.errorString();
     }
-    if (ok && !deliverDocument(doc, savePath)) {
-        ok = false;
+    if (end != ReportEnd::Failed && !writeSignatureRow(doc)) {
+        end = ReportEnd::Failed;
         error = doc.errorString();
     }
-    if (!ok)
-        return {ReportEnd::Failed, {{QStringLiteral("无法生成人员情况登记表，请重启计算机后重试!"), error}}};
-    return {cancelled ? ReportEnd::Cancelled : ReportEnd::Finished, {}};
+    end = deliverReport(doc, end, savePath, &error);
+    if (end == ReportEnd::Failed)
+        return {end, {{QStringLiteral("无法生成人员情况登记表，请重启计算机后重试!"), error}}};
+    return {end, {}};
 }
 
 } // namespace kvam

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/CurrentSelection.h"
+#include "data/DecodedRows.h"
 #include "reports/ReportProgress.h"
 
 #include <QString>
@@ -14,10 +15,10 @@ namespace kvam {
 // The 20 output columns, in table order.
 const QStringList &rosterColumns();
 
-// The statement over a selection's expression lines (Jet dialect), one piece
-// a line. The rows come in the order of the stored codes of series,
-// qualification, level, speciality and work unit.
-QString rosterStatement(const QStringList &conditionLines);
+// The statement over a selection's expression lines (Jet dialect, one piece
+// a line), for reading with its codes decoded in the program. The rows come in the order of the stored codes of series,
+// qualification, level, speciality and work unit, then of identity numbers.
+DecodedSelect rosterSelect(const QStringList &conditionLines);
 
 // Builds the roster of the selection with progress after
 // each row; savePath empty shows it to the user (under temp/), otherwise it is
@@ -25,8 +26,9 @@ QString rosterStatement(const QStringList &conditionLines);
 // read (no document), "无法生成人员情况登记表，请重启计算机后重试!" later. Stopping
 // at the cancel question keeps the rows written and still finishes the
 // document. A selection that cannot be used is reported with its own
-// message.
-ReportOutcome buildRoster(CurrentSelection selection, const QString &savePath = {});
+// message. The codes' names are the statement's, however decoded.
+ReportOutcome buildRoster(CurrentSelection selection, const QString &savePath = {},
+                          Decoding decoding = Decoding::InProgram);
 // The same for the condition in conditionFile.
 ReportOutcome buildRoster(const QString &conditionFile, const QString &savePath = {});
 

@@ -16,7 +16,8 @@ namespace {
 
 float cm(float centimetres) { return DocxDocument::centimetresToPoints(centimetres); }
 
-XmlElement part(const QString &file, const QString &name) { return parseXml(zipEntry(file, name)); }
+// As a reader sees it: the formats of paragraph styles in their paragraphs.
+XmlElement part(const QString &file, const QString &name) { return docxPart(file, name); }
 
 // A run as the file holds it, one field a property: text|font|size|bold|underline|scaling|colour.
 QString describeRun(const XmlElement &r)
@@ -122,6 +123,7 @@ private Q_SLOTS:
     void runsKeepTheirFormat();
     void blocksAndParagraphAlignment();
     void tablesWithBordersAndCells();
+    void repeatedFormatsAreStyles();
     void footerHoldsPageFields();
     void pageSetup_data();
     void pageSetup();
@@ -239,6 +241,43 @@ void TestDocxDocument::tablesWithBordersAndCells()
     QVERIFY(signature.child("w:tblPr").child("w:tblBorders").name.isEmpty());
     QCOMPARE(signature.all("w:tc").size(), 2);
     QCOMPARE(signature.all("w:tc")[0].allText(), QStringLiteral("第二表"));
+}
+
+// Paragraphs of one format and alignment name a style that holds them; a
+// paragraph of its own, or of runs in several formats, keeps its properties.
+void TestDocxDocument::repeatedFormatsAreStyles()
+{
+    const XmlElement body = parseXml(zipEntry(m_sample, "word/document.xml")).child("w:body");
+    QHash<QString, XmlElement> styles;
+    for (const XmlElement &style : parseXml(zipEntry(m_sample, "word/styles.xml")).childrenNamed("w:style"))
+        styles.insert(style.attribute("w:styleId"), style);
+    const auto styleOf = [](const XmlElement &p) { return p.child("w:pPr").child("w:pStyle").attribute("w:val"); };
+
+    const QList<XmlElement> cells = body.childrenNamed("w:tbl").value(0).all("w:tc");
+    QCOMPARE(cells.size(), 6);
+    const QString list = styleOf(cells[0].child("w:p"));
+    for (const XmlElement &cell : cells.mid(0, 5)) {
+        const XmlElement p = cell.child("w:p");
+        QCOMPARE(styleOf(p), list);
+        QCOMPARE(p.all("w:rPr").size(), 0);
+        QVERIFY(p.child("w:pPr").child("w:jc").name.isEmpty());
+    }
+    const XmlElement style = styles.value(list);
+    QCOMPARE(style.attribute("w:type"), QStringLiteral("paragraph"));
+    QCOMPARE(style.child("w:pPr").child("w:jc").attribute("w:val"), QStringLiteral("center"));
+    QCOMPARE(style.child("w:rPr").child("w:sz").attribute("w:val"), QStringLiteral("16"));
+    QCOMPARE(style.child("w:rPr").child("w:rFonts").attribute("w:eastAsia"), QStringLiteral("宋体"));
+    QVERIFY(!style.child("w:name").attribute("w:val").isEmpty());
+    // The underlined cell aligned left is the only one of its kind.
+    QVERIFY(styleOf(cells[5].child("w:p")).isEmpty());
+    QCOMPARE(cells[5].child("w:p").child("w:r").child("w:rPr").child("w:u").attribute("w:val"),
+             QStringLiteral("single"));
+
+    const QList<XmlElement> paragraphs = body.childrenNamed("w:p");
+    QVERIFY(styleOf(paragraphs[0]).isEmpty()); // the title
+    QVERIFY(styleOf(paragraphs[3]).isEmpty()); // red and black
+    QCOMPARE(paragraphs[3].childrenNamed("w:r").value(1).child("w:rPr").child("w:color").attribute("w:val"),
+             QStringLiteral("FF0000"));
 }
 
 void TestDocxDocument::footerHoldsPageFields()
@@ -384,15 +423,18 @@ void TestDocxDocument::refusesWhatItCannotDo()
 void TestDocxDocument::textXmlCannotHoldIsLeftOut()
 {
     DocxDocument doc;
+    // A name of the extension planes (two UTF-16 units) is kept whole; a lone
+    // half of one, like the non-characters, cannot be written.
     doc.typeText(QStringLiteral("a\x01"
-                                "b\tc"));
+                                "b\tc<&>\"\U00020000")
+                 + QChar(0xD840) + QChar(0xFFFE) + u'd');
     const int table = doc.addTable(1, 1);
     doc.setCellText(table, 1, 1, QStringLiteral("x\x0By\rz"));
     const QString file = m_dir.filePath(QStringLiteral("control.docx"));
     QVERIFY(doc.saveAs(file));
     const XmlElement body = part(file, "word/document.xml").child("w:body");
     QVERIFY(!body.name.isEmpty());
-    QCOMPARE(body.child("w:p").allText(), QStringLiteral("abc"));
+    QCOMPARE(body.child("w:p").allText(), QStringLiteral("abc<&>\"\U00020000d"));
     QCOMPARE(body.child("w:p").all("w:tab").size(), 1);
     QStringList cellParagraphs;
     for (const XmlElement &p : body.all("w:tc").value(0).childrenNamed("w:p"))

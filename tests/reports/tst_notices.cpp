@@ -34,7 +34,7 @@ constexpr int provinceOffice = 1;
 
 QList<XmlElement> paragraphs(const QString &file)
 {
-    return parseXml(zipEntry(file, "word/document.xml")).child("w:body").childrenNamed("w:p");
+    return docxPart(file, "word/document.xml").child("w:body").childrenNamed("w:p");
 }
 
 QStringList texts(const QList<XmlElement> &ps)

@@ -131,7 +131,7 @@ private:
 
 void TestRecordList::statementPieces()
 {
-    const QStringList lines = recordListStatement({"(z_xm = \"甲\")", "and (1=1)"}).split("\r\n");
+    const QStringList lines = recordListSelect({"(z_xm = \"甲\")", "and (1=1)"}).statement.split("\r\n");
     QCOMPARE(lines.size(), 7);
     QCOMPARE(lines[0], QStringLiteral("Select"));
     const QStringList items = lines[1].split(',');

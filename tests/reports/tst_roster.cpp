@@ -16,7 +16,7 @@ namespace {
 
 const QString title = QStringLiteral("申报评审[高级][副高级][中级][初级]专业职务任职资格人员登记情况表");
 
-XmlElement body(const QString &file) { return parseXml(zipEntry(file, "word/document.xml")).child("w:body"); }
+XmlElement body(const QString &file) { return docxPart(file, "word/document.xml").child("w:body"); }
 
 QString cellText(const XmlElement &tc)
 {
@@ -75,7 +75,7 @@ private:
 
 void TestRoster::statementPieces()
 {
-    const QStringList lines = rosterStatement({"(1=1)"}).split("\r\n");
+    const QStringList lines = rosterSelect({"(1=1)"}).statement.split("\r\n");
     QCOMPARE(lines.size(), 6);
     QCOMPARE(lines[0], QStringLiteral("Select"));
     QCOMPARE(rosterColumns().size(), 20);
@@ -152,7 +152,7 @@ void TestRoster::pageFooterAndLayoutRows()
                           pgMar.attribute("w:bottom")}),
              (QStringList{"1134", "1134", "1701", "1701"}));
 
-    const XmlElement footer = parseXml(zipEntry(file, "word/footer1.xml")).child("w:p");
+    const XmlElement footer = docxPart(file, "word/footer1.xml").child("w:p");
     QCOMPARE(alignmentOf(footer), QStringLiteral("center"));
     QString content;
     for (const XmlElement &r : footer.childrenNamed("w:r")) {

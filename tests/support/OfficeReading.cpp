@@ -95,6 +95,57 @@ XmlElement parseXml(const QByteArray &xml)
     return document.children.front();
 }
 
+namespace {
+
+// Adds what from sets and into does not.
+void addMissing(XmlElement &into, const XmlElement &from)
+{
+    for (const XmlElement &c : from.children) {
+        if (into.child(c.name).name.isEmpty())
+            into.children << c;
+    }
+}
+
+XmlElement &childOrNew(XmlElement &parent, const QString &name)
+{
+    for (XmlElement &c : parent.children) {
+        if (c.name == name)
+            return c;
+    }
+    parent.children.prepend(XmlElement{name, {}, {}, {}});
+    return parent.children.front();
+}
+
+void applyParagraphStyles(XmlElement &e, const QHash<QString, XmlElement> &styles)
+{
+    const XmlElement style = styles.value(e.child("w:pPr").child("w:pStyle").attribute("w:val"));
+    if (e.name == "w:p" && !style.name.isEmpty()) {
+        XmlElement &properties = childOrNew(e, "w:pPr");
+        addMissing(properties, style.child("w:pPr"));
+        addMissing(childOrNew(properties, "w:rPr"), style.child("w:rPr"));
+        for (XmlElement &r : e.children) {
+            if (r.name == "w:r")
+                addMissing(childOrNew(r, "w:rPr"), style.child("w:rPr"));
+        }
+    }
+    for (XmlElement &c : e.children)
+        applyParagraphStyles(c, styles);
+}
+
+} // namespace
+
+XmlElement docxPart(const QString &docx, const QString &part)
+{
+    QHash<QString, XmlElement> styles;
+    for (const XmlElement &s : parseXml(zipEntry(docx, "word/styles.xml")).childrenNamed("w:style")) {
+        if (s.attribute("w:type") == "paragraph")
+            styles.insert(s.attribute("w:styleId"), s);
+    }
+    XmlElement root = parseXml(zipEntry(docx, part));
+    applyParagraphStyles(root, styles);
+    return root;
+}
+
 QByteArray zipEntry(const QString &archive, const QString &entry)
 {
     return run(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, entry});

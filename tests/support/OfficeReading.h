@@ -32,6 +32,11 @@ struct XmlElement {
 // The root element of xml; an empty element when it does not parse.
 XmlElement parseXml(const QByteArray &xml);
 
+// A part of a .docx ("word/document.xml") as a reader sees its formats: the
+// properties of each paragraph's style written into the paragraph and its
+// runs, where they set nothing of their own.
+XmlElement docxPart(const QString &docx, const QString &part);
+
 // The entry's bytes (empty when missing), through `unzip -p`.
 QByteArray zipEntry(const QString &archive, const QString &entry);
 // The entry names, in archive order.

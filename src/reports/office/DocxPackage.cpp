@@ -1,6 +1,5 @@
 #include "reports/office/DocxPackage.h"
 
-#include "reports/office/ChunkedFileWriter.h"
 #include "reports/office/DocxParts.h"
 
 #include <QFile>
@@ -44,20 +43,6 @@ const char documentRelationships[] = R"(<?xml version="1.0" encoding="UTF-8" sta
 
 const char applicationProperties[] = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <Properties xmlns="http://schemas.openxmlformats.org/officeDocument/2006/extended-properties"><Application>kvam</Application></Properties>
-)";
-
-// Chinese text by default: 宋体 for East Asian text, 10.5 pt (the size 五号),
-// East Asian language zh-CN.
-const char styles[] = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
-<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">
-<w:docDefaults>
-<w:rPrDefault><w:rPr><w:rFonts w:ascii="Times New Roman" w:eastAsia="宋体" w:hAnsi="Times New Roman" w:cs="Times New Roman"/><w:kern w:val="2"/><w:sz w:val="21"/><w:szCs w:val="21"/><w:lang w:val="en-US" w:eastAsia="zh-CN" w:bidi="ar-SA"/></w:rPr></w:rPrDefault>
-<w:pPrDefault/>
-</w:docDefaults>
-<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/><w:qFormat/><w:pPr><w:widowControl w:val="0"/></w:pPr></w:style>
-<w:style w:type="character" w:default="1" w:styleId="DefaultParagraphFont"><w:name w:val="Default Paragraph Font"/><w:uiPriority w:val="1"/><w:semiHidden/><w:unhideWhenUsed/></w:style>
-<w:style w:type="table" w:default="1" w:styleId="TableNormal"><w:name w:val="Normal Table"/><w:uiPriority w:val="99"/><w:semiHidden/><w:unhideWhenUsed/><w:tblPr><w:tblInd w:w="0" w:type="dxa"/><w:tblCellMar><w:top w:w="0" w:type="dxa"/><w:left w:w="108" w:type="dxa"/><w:bottom w:w="0" w:type="dxa"/><w:right w:w="108" w:type="dxa"/></w:tblCellMar></w:tblPr></w:style>
-</w:styles>
 )";
 
 class ZipArchive {
@@ -139,8 +124,8 @@ bool writeDocxPackage(const Model &model, const QString &file, QString *error)
     QTemporaryFile body(QFileInfo(file).absolutePath() + QStringLiteral("/document-XXXXXX.xml"));
     if (!body.open())
         return fail(QStringLiteral("cannot write %1: %2").arg(body.fileName(), body.errorString()));
-    ChunkedFileWriter chunks(&body);
-    if (!writeDocumentPart(model, &chunks) || !chunks.finish() || !body.flush())
+    const ParagraphStyles styles(model);
+    if (!writeDocumentPart(model, styles, &body) || !body.flush())
         return fail(QStringLiteral("cannot write %1: %2").arg(body.fileName(), body.errorString()));
 
     const std::vector<std::pair<const char *, QByteArray>> parts = {
@@ -149,9 +134,9 @@ bool writeDocxPackage(const Model &model, const QString &file, QString *error)
         {"docProps/core.xml", corePropertiesPart()},
         {"docProps/app.xml", QByteArray(applicationProperties)},
         {"word/_rels/document.xml.rels", QByteArray(documentRelationships)},
-        {"word/styles.xml", QByteArray(styles)},
+        {"word/styles.xml", styles.part()},
         {"word/settings.xml", settingsPart(model)},
-        {"word/footer1.xml", footerPart(model)},
+        {"word/footer1.xml", footerPart(model, styles)},
     };
     ZipArchive zip(file);
     bool ok = zip.isOpen();

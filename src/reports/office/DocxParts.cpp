@@ -1,11 +1,11 @@
 #include "reports/office/DocxParts.h"
 
+#include "reports/office/DocxProperties.h"
+#include "reports/office/MarkupWriter.h"
 #include "reports/office/PaperSize.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QXmlStreamWriter>
-#include <algorithm>
 #include <cmath>
 
 namespace kvam::docx {
@@ -13,42 +13,22 @@ namespace kvam::docx {
 namespace {
 
 const QString wordNamespace = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
-const QString relationshipNamespace =
-    QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
 
 int twips(double points) { return int(std::lround(points * 20.0)); }
 
-const QString &alignmentName(qint8 alignment)
-{
-    static const QString names[] = {QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right")};
-    return names[alignment];
-}
+const char partStart[] = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<)";
+const char namespaces[] = R"( xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
+                          R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)";
 
-// XML 1.0 has no place for most control characters; text from the database
-// may hold them, and one would make the whole document unreadable.
-bool isXmlCharacter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u >= 0x20 ? u != 0xFFFE && u != 0xFFFF : u == '\t';
-}
-
-// Writes runs, paragraphs and tables with their properties.
+// Writes runs, paragraphs and tables. A paragraph of a style names it and its
+// runs carry no properties of their own; the others carry theirs directly.
 class StoryWriter {
 public:
-    StoryWriter(QXmlStreamWriter &xml, const Model &model) : m_xml(xml), m_model(model) {}
-
-    void startPart(const QString &root)
+    StoryWriter(MarkupWriter &xml, const Model &model, const ParagraphStyles &styles) : m_xml(xml), m_styles(styles)
     {
-        m_xml.writeStartDocument(QStringLiteral("1.0"), true);
-        m_xml.writeStartElement(root);
-        m_xml.writeAttribute(QStringLiteral("xmlns:w"), wordNamespace);
-        m_xml.writeAttribute(QStringLiteral("xmlns:r"), relationshipNamespace);
-    }
-
-    void endPart()
-    {
-        m_xml.writeEndElement();
-        m_xml.writeEndDocument();
+        for (const CharFormat &f : model.formats)
+            m_runProperties.push_back(runProperties(f));
     }
 
     void story(const Story &story, const std::vector<Table> *tables = nullptr)
@@ -57,315 +37,243 @@ public:
         for (size_t i = 0; i < story.paragraphs.size(); ++i) {
             while (tables && nextTable < tables->size() && (*tables)[nextTable].beforeParagraph == i)
                 table((*tables)[nextTable++]);
-            const Paragraph &p = story.paragraphs[i];
-            const bool last = i + 1 == story.paragraphs.size();
-            paragraph(p, last ? story.format : p.markFormat);
+            paragraph(story.paragraphs[i], ParagraphStyles::markFormat(story, i));
         }
     }
 
+private:
     void table(const Table &t)
     {
-        m_xml.writeStartElement(QStringLiteral("w:tbl"));
-        m_xml.writeStartElement(QStringLiteral("w:tblPr"));
-        m_xml.writeEmptyElement(QStringLiteral("w:tblW"));
-        m_xml.writeAttribute(QStringLiteral("w:w"), QString::number(t.columnWidth * t.columns));
-        m_xml.writeAttribute(QStringLiteral("w:type"), QStringLiteral("dxa"));
+        m_xml.markup(R"(<w:tbl><w:tblPr><w:tblW w:w=")");
+        m_xml.number(qint64(t.columnWidth) * t.columns);
+        m_xml.markup(R"(" w:type="dxa"/>)");
         if (t.insideBorder || t.outsideBorder) {
-            m_xml.writeStartElement(QStringLiteral("w:tblBorders"));
-            border(QStringLiteral("w:top"), t.outsideBorder);
-            border(QStringLiteral("w:left"), t.outsideBorder);
-            border(QStringLiteral("w:bottom"), t.outsideBorder);
-            border(QStringLiteral("w:right"), t.outsideBorder);
-            border(QStringLiteral("w:insideH"), t.insideBorder);
-            border(QStringLiteral("w:insideV"), t.insideBorder);
-            m_xml.writeEndElement();
+            m_xml.markup("<w:tblBorders>");
+            for (const char *side : {"top", "left", "bottom", "right"})
+                border(side, t.outsideBorder);
+            for (const char *side : {"insideH", "insideV"})
+                border(side, t.insideBorder);
+            m_xml.markup("</w:tblBorders>");
         }
-        m_xml.writeEmptyElement(QStringLiteral("w:tblLayout"));
-        m_xml.writeAttribute(QStringLiteral("w:type"), QStringLiteral("fixed"));
-        m_xml.writeEndElement(); // tblPr
+        m_xml.markup(R"(<w:tblLayout w:type="fixed"/></w:tblPr><w:tblGrid>)");
+        const std::string width = std::to_string(t.columnWidth);
+        for (int c = 0; c < t.columns; ++c)
+            m_xml.markup(R"(<w:gridCol w:w=")" + width + "\"/>");
+        m_xml.markup("</w:tblGrid>");
 
-        const QString width = QString::number(t.columnWidth);
-        m_xml.writeStartElement(QStringLiteral("w:tblGrid"));
-        for (int c = 0; c < t.columns; ++c) {
-            m_xml.writeEmptyElement(QStringLiteral("w:gridCol"));
-            m_xml.writeAttribute(QStringLiteral("w:w"), width);
-        }
-        m_xml.writeEndElement();
-
+        // The cell properties, by vertical alignment (none, top, centre, bottom).
+        const std::string tcW = R"(<w:tc><w:tcPr><w:tcW w:w=")" + width + R"(" w:type="dxa"/>)";
+        const std::string cellStarts[] = {tcW + "</w:tcPr>", tcW + R"(<w:vAlign w:val="top"/></w:tcPr>)",
+                                          tcW + R"(<w:vAlign w:val="center"/></w:tcPr>)",
+                                          tcW + R"(<w:vAlign w:val="bottom"/></w:tcPr>)"};
         for (int r = 1; r <= t.rows; ++r) {
-            m_xml.writeStartElement(QStringLiteral("w:tr"));
+            m_xml.markup("<w:tr>");
             rowProperties(t.rowsCannotSplit, r <= t.headingRows);
-            for (int c = 1; c <= t.columns; ++c)
-                cell(t.cell(r, c), width);
-            m_xml.writeEndElement();
+            for (int c = 1; c <= t.columns; ++c) {
+                const Cell &cell = t.cell(r, c);
+                const qint8 v = cell.verticalAlignment;
+                m_xml.markup(cellStarts[v < 0 ? 0 : v == 0 ? 1 : v == 1 ? 2 : 3]);
+                cellParagraphs(cell);
+                m_xml.markup("</w:tc>");
+            }
+            m_xml.markup("</w:tr>");
         }
-        m_xml.writeEndElement(); // tbl
+        m_xml.markup("</w:tbl>");
+    }
+
+    void rowProperties(bool cannotSplit, bool heading)
+    {
+        if (cannotSplit || heading) {
+            m_xml.markup("<w:trPr>");
+            if (cannotSplit)
+                m_xml.markup("<w:cantSplit/>");
+            if (heading)
+                m_xml.markup("<w:tblHeader/>");
+            m_xml.markup("</w:trPr>");
+        }
+    }
+
+    void border(const char *side, qint8 style)
+    {
+        m_xml.markup("<w:");
+        m_xml.markup(side);
+        m_xml.markup(style ? R"( w:val="single" w:sz="4" w:space="0" w:color="auto"/>)" : R"( w:val="nil"/>)");
+    }
+
+    // Every cell holds at least one paragraph; a carriage return starts the
+    // next.
+    void cellParagraphs(const Cell &c)
+    {
+        const int style = m_styles.styleOf(c.alignment, c.format);
+        QStringView rest = c.text;
+        for (;;) {
+            const qsizetype end = rest.indexOf(u'\r');
+            m_xml.markup("<w:p>");
+            if (style >= 0)
+                m_xml.markup(m_styles.reference(style));
+            else
+                paragraphProperties(c.alignment, c.format);
+            const QStringView text = end < 0 ? rest : rest.left(end);
+            if (!text.isEmpty())
+                textRun(text, style >= 0 ? -1 : c.format);
+            m_xml.markup("</w:p>");
+            if (end < 0)
+                break;
+            rest = rest.mid(end + 1);
+        }
     }
 
     void paragraph(const Paragraph &p, int markFormat)
     {
-        m_xml.writeStartElement(QStringLiteral("w:p"));
-        paragraphProperties(p.alignment, markFormat);
+        const int style = ParagraphStyles::isUniform(p, markFormat) ? m_styles.styleOf(p.alignment, markFormat) : -1;
+        m_xml.markup("<w:p>");
+        if (style >= 0)
+            m_xml.markup(m_styles.reference(style));
+        else
+            paragraphProperties(p.alignment, markFormat);
         for (const Run &r : p.runs)
-            run(r);
-        m_xml.writeEndElement();
-    }
-
-private:
-    void rowProperties(bool cannotSplit, bool heading)
-    {
-        if (!cannotSplit && !heading)
-            return;
-        m_xml.writeStartElement(QStringLiteral("w:trPr"));
-        if (cannotSplit)
-            m_xml.writeEmptyElement(QStringLiteral("w:cantSplit"));
-        if (heading)
-            m_xml.writeEmptyElement(QStringLiteral("w:tblHeader"));
-        m_xml.writeEndElement();
-    }
-
-    void border(const QString &side, qint8 style)
-    {
-        m_xml.writeEmptyElement(side);
-        m_xml.writeAttribute(QStringLiteral("w:val"), style ? QStringLiteral("single") : QStringLiteral("nil"));
-        if (style) {
-            m_xml.writeAttribute(QStringLiteral("w:sz"), QStringLiteral("4"));
-            m_xml.writeAttribute(QStringLiteral("w:space"), QStringLiteral("0"));
-            m_xml.writeAttribute(QStringLiteral("w:color"), QStringLiteral("auto"));
-        }
-    }
-
-    void cell(const Cell &c, const QString &width)
-    {
-        m_xml.writeStartElement(QStringLiteral("w:tc"));
-        m_xml.writeStartElement(QStringLiteral("w:tcPr"));
-        m_xml.writeEmptyElement(QStringLiteral("w:tcW"));
-        m_xml.writeAttribute(QStringLiteral("w:w"), width);
-        m_xml.writeAttribute(QStringLiteral("w:type"), QStringLiteral("dxa"));
-        if (c.verticalAlignment >= 0) {
-            m_xml.writeEmptyElement(QStringLiteral("w:vAlign"));
-            m_xml.writeAttribute(QStringLiteral("w:val"), c.verticalAlignment == 0   ? QStringLiteral("top")
-                                                          : c.verticalAlignment == 1 ? QStringLiteral("center")
-                                                                                     : QStringLiteral("bottom"));
-        }
-        m_xml.writeEndElement(); // tcPr
-
-        // Every cell holds at least one paragraph.
-        if (!c.text.contains(u'\r')) {
-            cellParagraph(c, c.text);
-        } else {
-            for (const QString &text : c.text.split(u'\r'))
-                cellParagraph(c, text);
-        }
-        m_xml.writeEndElement(); // tc
-    }
-
-    void cellParagraph(const Cell &c, const QString &text)
-    {
-        m_xml.writeStartElement(QStringLiteral("w:p"));
-        paragraphProperties(c.alignment, c.format);
-        if (!text.isEmpty())
-            textRun(text, c.format);
-        m_xml.writeEndElement();
+            run(r, style >= 0 ? -1 : r.format);
+        m_xml.markup("</w:p>");
     }
 
     void paragraphProperties(qint8 alignment, int markFormat)
     {
-        const CharFormat &mark = m_model.formats[size_t(markFormat)];
         if (alignment < 0 && markFormat == 0)
             return;
-        m_xml.writeStartElement(QStringLiteral("w:pPr"));
+        m_xml.markup("<w:pPr>");
         if (alignment >= 0) {
-            m_xml.writeEmptyElement(QStringLiteral("w:jc"));
-            m_xml.writeAttribute(QStringLiteral("w:val"), alignmentName(alignment));
+            m_xml.markup(R"(<w:jc w:val=")");
+            m_xml.markup(alignmentName(alignment));
+            m_xml.markup("\"/>");
         }
-        runProperties(mark);
-        m_xml.writeEndElement();
+        m_xml.markup(m_runProperties[size_t(markFormat)]);
+        m_xml.markup("</w:pPr>");
     }
 
-    void runProperties(const CharFormat &f)
+    // A run's format, -1: the paragraph style's.
+    void startRun(int format)
     {
-        if (f == CharFormat())
-            return;
-        m_xml.writeStartElement(QStringLiteral("w:rPr"));
-        if (!f.fontName.isEmpty()) {
-            m_xml.writeEmptyElement(QStringLiteral("w:rFonts"));
-            m_xml.writeAttribute(QStringLiteral("w:ascii"), f.fontName);
-            m_xml.writeAttribute(QStringLiteral("w:eastAsia"), f.fontName);
-            m_xml.writeAttribute(QStringLiteral("w:hAnsi"), f.fontName);
-            m_xml.writeAttribute(QStringLiteral("w:cs"), f.fontName);
-        }
-        if (f.bold >= 0) {
-            m_xml.writeEmptyElement(QStringLiteral("w:b"));
-            if (!f.bold)
-                m_xml.writeAttribute(QStringLiteral("w:val"), QStringLiteral("0"));
-            m_xml.writeEmptyElement(QStringLiteral("w:bCs"));
-            if (!f.bold)
-                m_xml.writeAttribute(QStringLiteral("w:val"), QStringLiteral("0"));
-        }
-        if (f.colour >= 0) {
-            // The word processor numbers colours 0xBBGGRR; the file wants RRGGBB.
-            const int rgb = ((f.colour & 0xFF) << 16) | (f.colour & 0xFF00) | ((f.colour >> 16) & 0xFF);
-            m_xml.writeEmptyElement(QStringLiteral("w:color"));
-            m_xml.writeAttribute(QStringLiteral("w:val"),
-                                 QStringLiteral("%1").arg(rgb, 6, 16, QLatin1Char('0')).toUpper());
-        }
-        if (f.scaling > 0) {
-            m_xml.writeEmptyElement(QStringLiteral("w:w"));
-            m_xml.writeAttribute(QStringLiteral("w:val"), QString::number(f.scaling));
-        }
-        if (f.halfPoints > 0) {
-            const QString size = QString::number(f.halfPoints);
-            m_xml.writeEmptyElement(QStringLiteral("w:sz"));
-            m_xml.writeAttribute(QStringLiteral("w:val"), size);
-            m_xml.writeEmptyElement(QStringLiteral("w:szCs"));
-            m_xml.writeAttribute(QStringLiteral("w:val"), size);
-        }
-        if (f.underline >= 0) {
-            m_xml.writeEmptyElement(QStringLiteral("w:u"));
-            m_xml.writeAttribute(QStringLiteral("w:val"),
-                                 f.underline ? QStringLiteral("single") : QStringLiteral("none"));
-        }
-        m_xml.writeEndElement();
+        m_xml.markup("<w:r>");
+        if (format >= 0)
+            m_xml.markup(m_runProperties[size_t(format)]);
     }
 
-    void run(const Run &r)
+    void run(const Run &r, int format)
     {
         switch (r.kind) {
         case RunKind::Text:
-            textRun(r.text, r.format);
+            textRun(r.text, format);
             break;
         case RunKind::PageBreak:
-            startRun(r.format);
-            m_xml.writeEmptyElement(QStringLiteral("w:br"));
-            m_xml.writeAttribute(QStringLiteral("w:type"), QStringLiteral("page"));
-            m_xml.writeEndElement();
+            startRun(format);
+            m_xml.markup(R"(<w:br w:type="page"/></w:r>)");
             break;
         case RunKind::PageNumber:
         case RunKind::TotalPages:
-            field(r.kind == RunKind::PageNumber ? QStringLiteral(" PAGE \\* MERGEFORMAT ")
-                                                : QStringLiteral(" NUMPAGES \\* MERGEFORMAT "),
-                  r.format);
+            field(r.kind == RunKind::PageNumber ? " PAGE \\* MERGEFORMAT " : " NUMPAGES \\* MERGEFORMAT ", format);
             break;
         }
     }
 
-    void startRun(int format)
-    {
-        m_xml.writeStartElement(QStringLiteral("w:r"));
-        runProperties(m_model.formats[size_t(format)]);
-    }
-
-    void fieldCharacter(const QString &type, int format)
+    void fieldCharacter(const char *type, int format)
     {
         startRun(format);
-        m_xml.writeEmptyElement(QStringLiteral("w:fldChar"));
-        m_xml.writeAttribute(QStringLiteral("w:fldCharType"), type);
-        m_xml.writeEndElement();
+        m_xml.markup(R"(<w:fldChar w:fldCharType=")");
+        m_xml.markup(type);
+        m_xml.markup("\"/></w:r>");
     }
 
     // A complex field with "1" as its last result; readers update it.
-    void field(const QString &instruction, int format)
+    void field(const char *instruction, int format)
     {
-        fieldCharacter(QStringLiteral("begin"), format);
+        fieldCharacter("begin", format);
         startRun(format);
-        m_xml.writeStartElement(QStringLiteral("w:instrText"));
-        m_xml.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-        m_xml.writeCharacters(instruction);
-        m_xml.writeEndElement();
-        m_xml.writeEndElement();
-        fieldCharacter(QStringLiteral("separate"), format);
-        textRun(QStringLiteral("1"), format);
-        fieldCharacter(QStringLiteral("end"), format);
+        m_xml.markup(R"(<w:instrText xml:space="preserve">)");
+        m_xml.markup(instruction);
+        m_xml.markup("</w:instrText></w:r>");
+        fieldCharacter("separate", format);
+        textRun(u"1", format);
+        fieldCharacter("end", format);
     }
 
-    // Tabs become tab elements; characters XML cannot hold are left out.
-    void textRun(const QString &text, int format)
+    // Tabs become tab elements.
+    void textRun(QStringView text, int format)
     {
         startRun(format);
-        if (std::all_of(text.begin(), text.end(), [](QChar c) { return c != u'\t' && isXmlCharacter(c); })) {
-            writeT(text);
-        } else {
-            QString piece;
-            for (const QChar c : text) {
-                if (c == u'\t') {
-                    writeT(piece);
-                    piece.clear();
-                    m_xml.writeEmptyElement(QStringLiteral("w:tab"));
-                } else if (isXmlCharacter(c)) {
-                    piece += c;
-                }
-            }
-            writeT(piece);
+        for (;;) {
+            const qsizetype tab = text.indexOf(u'\t');
+            writeT(tab < 0 ? text : text.left(tab));
+            if (tab < 0)
+                break;
+            m_xml.markup("<w:tab/>");
+            text = text.mid(tab + 1);
         }
-        m_xml.writeEndElement();
+        m_xml.markup("</w:r>");
     }
 
-    void writeT(const QString &text)
+    // Blanks are kept only where the text says so.
+    void writeT(QStringView text)
     {
         if (text.isEmpty())
             return;
-        m_xml.writeStartElement(QStringLiteral("w:t"));
-        m_xml.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-        m_xml.writeCharacters(text);
-        m_xml.writeEndElement();
+        m_xml.markup(text.contains(u' ') ? R"(<w:t xml:space="preserve">)" : "<w:t>");
+        m_xml.text(text);
+        m_xml.markup("</w:t>");
     }
 
-    QXmlStreamWriter &m_xml;
-    const Model &m_model;
+    MarkupWriter &m_xml;
+    const ParagraphStyles &m_styles;
+    std::vector<std::string> m_runProperties; // by format
 };
 
-void sectionProperties(QXmlStreamWriter &xml, const PageSetup &page)
+void sectionProperties(MarkupWriter &xml, const PageSetup &page)
 {
-    xml.writeStartElement(QStringLiteral("w:sectPr"));
-    xml.writeEmptyElement(QStringLiteral("w:footerReference"));
-    xml.writeAttribute(QStringLiteral("w:type"), QStringLiteral("default"));
-    xml.writeAttribute(QStringLiteral("r:id"), QStringLiteral("rIdFooter1"));
-
-    xml.writeEmptyElement(QStringLiteral("w:pgSz"));
-    xml.writeAttribute(QStringLiteral("w:w"), QString::number(twips(page.width)));
-    xml.writeAttribute(QStringLiteral("w:h"), QString::number(twips(page.height)));
+    xml.markup(R"(<w:sectPr><w:footerReference w:type="default" r:id="rIdFooter1"/><w:pgSz w:w=")");
+    xml.number(twips(page.width));
+    xml.markup(R"(" w:h=")");
+    xml.number(twips(page.height));
     if (page.orientation == 1)
-        xml.writeAttribute(QStringLiteral("w:orient"), QStringLiteral("landscape"));
-    if (const int code = printerCodeOf(page.width, page.height))
-        xml.writeAttribute(QStringLiteral("w:code"), QString::number(code));
-
-    xml.writeEmptyElement(QStringLiteral("w:pgMar"));
-    xml.writeAttribute(QStringLiteral("w:top"), QString::number(twips(page.top)));
-    xml.writeAttribute(QStringLiteral("w:right"), QString::number(twips(page.right)));
-    xml.writeAttribute(QStringLiteral("w:bottom"), QString::number(twips(page.bottom)));
-    xml.writeAttribute(QStringLiteral("w:left"), QString::number(twips(page.left)));
+        xml.markup(R"(" w:orient="landscape)");
+    if (const int code = printerCodeOf(page.width, page.height)) {
+        xml.markup(R"(" w:code=")");
+        xml.number(code);
+    }
+    xml.markup(R"("/><w:pgMar w:top=")");
+    xml.number(twips(page.top));
+    xml.markup(R"(" w:right=")");
+    xml.number(twips(page.right));
+    xml.markup(R"(" w:bottom=")");
+    xml.number(twips(page.bottom));
+    xml.markup(R"(" w:left=")");
+    xml.number(twips(page.left));
     // Header and footer distances as the word processor sets them for Chinese pages.
-    xml.writeAttribute(QStringLiteral("w:header"), QStringLiteral("851"));
-    xml.writeAttribute(QStringLiteral("w:footer"), QStringLiteral("992"));
-    xml.writeAttribute(QStringLiteral("w:gutter"), QStringLiteral("0"));
-    xml.writeEndElement();
+    xml.markup(R"(" w:header="851" w:footer="992" w:gutter="0"/></w:sectPr>)");
 }
 
 } // namespace
 
-bool writeDocumentPart(const Model &model, QIODevice *device)
+bool writeDocumentPart(const Model &model, const ParagraphStyles &styles, QIODevice *device)
 {
-    QXmlStreamWriter xml(device);
-    StoryWriter writer(xml, model);
-    writer.startPart(QStringLiteral("w:document"));
-    xml.writeStartElement(QStringLiteral("w:body"));
-    writer.story(model.body, &model.tables);
+    MarkupWriter xml(device);
+    xml.markup(partStart);
+    xml.markup("w:document");
+    xml.markup(namespaces);
+    xml.markup("<w:body>");
+    StoryWriter(xml, model, styles).story(model.body, &model.tables);
     sectionProperties(xml, model.page);
-    xml.writeEndElement(); // body
-    writer.endPart();
-    return !xml.hasError();
+    xml.markup("</w:body></w:document>\n");
+    return xml.finish();
 }
 
-QByteArray footerPart(const Model &model)
+QByteArray footerPart(const Model &model, const ParagraphStyles &styles)
 {
-    QByteArray bytes;
-    QXmlStreamWriter xml(&bytes);
-    StoryWriter writer(xml, model);
-    writer.startPart(QStringLiteral("w:ftr"));
-    writer.story(model.footer);
-    writer.endPart();
-    return bytes;
+    MarkupWriter xml;
+    xml.markup(partStart);
+    xml.markup("w:ftr");
+    xml.markup(namespaces);
+    StoryWriter(xml, model, styles).story(model.footer);
+    xml.markup("</w:ftr>\n");
+    return QByteArray(xml.bytes().data(), qsizetype(xml.bytes().size()));
 }
 
 QByteArray settingsPart(const Model &model)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reports/office/DocxModel.h"
+#include "reports/office/DocxParagraphStyles.h"
 
 #include <QByteArray>
 
@@ -10,8 +11,8 @@ class QIODevice;
 namespace kvam::docx {
 
 // word/document.xml, streamed to device. False when the device fails.
-bool writeDocumentPart(const Model &model, QIODevice *device);
-QByteArray footerPart(const Model &model);
+bool writeDocumentPart(const Model &model, const ParagraphStyles &styles, QIODevice *device);
+QByteArray footerPart(const Model &model, const ParagraphStyles &styles);
 QByteArray settingsPart(const Model &model);
 QByteArray corePropertiesPart();
 

@@ -148,10 +148,15 @@ bool XlsxWorkbook::setNumberFormat(int row, int column, const QString &format)
 {
     if (!reach(row, column))
         return false;
-    auto known = m_numberFormatIndex.constFind(format);
-    if (known == m_numberFormatIndex.constEnd()) {
-        m_numberFormats.push_back(format);
-        known = m_numberFormatIndex.insert(format, int(m_numberFormats.size()) - 1);
+    // Lists give every cell the same format: hashing it each time would cost
+    // more than writing the cell.
+    if (m_lastNumberFormat < 0 || m_numberFormats[size_t(m_lastNumberFormat)] != format) {
+        auto known = m_numberFormatIndex.constFind(format);
+        if (known == m_numberFormatIndex.constEnd()) {
+            m_numberFormats.push_back(format);
+            known = m_numberFormatIndex.insert(format, int(m_numberFormats.size()) - 1);
+        }
+        m_lastNumberFormat = *known;
     }
     const quint64 cell = key(row, column);
     if (m_pendingCell && m_pendingCell != cell)
@@ -159,7 +164,7 @@ bool XlsxWorkbook::setNumberFormat(int row, int column, const QString &format)
     if (!m_pendingFormats.isEmpty())
         m_pendingFormats.remove(cell);
     m_pendingCell = cell;
-    m_pendingFormat = *known;
+    m_pendingFormat = m_lastNumberFormat;
     return true;
 }
 

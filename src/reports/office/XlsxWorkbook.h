@@ -125,6 +125,7 @@ private:
     QHash<quint64, int> m_pendingFormats;
     QHash<QString, int> m_numberFormatIndex;
     std::vector<QString> m_numberFormats;
+    int m_lastNumberFormat = -1;         // the index of the format set last
     std::vector<lxw_format *> m_formats; // by (number format + 1) * 2 + centred
     QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     QByteArray m_text; // the value being written, as UTF-8
