@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Data packages, against plain SQLite doing the same work:
 #  - merging a package of M records (default 100,000; half new, half already
-#    there) into a database of N (default 1,000,000), against one upsert of
-#    the same rows by primary key in one transaction. Goal: at least 1/3 of
-#    its rate. The two databases must end with the same rows.
+#    there) into a database of N (default 1,000,000), with the backup before it
+#    and the change history recorded, against one upsert of the same rows by
+#    primary key in one transaction without history. Goal: at least 1/3 of its
+#    rate. The two databases must end with the same rows.
 #  - a filtered export of the N-record database with about half selected,
 #    against VACUUM INTO plus zip -9 of the same database. Goal: at most 2x
 #    its time. The package must hold exactly the selected records.
@@ -34,6 +35,8 @@ before_merge() {
 merge() { quiet "$cli" --dir "$work/merged" import --all-records --update-status "$work/office.ps"; }
 before_upsert() {
   cp "$work/main/data/kvam.mdb" "$work/upserted.db"
+  sqlite3 "$work/upserted.db" "DROP TRIGGER grjbxx00_history_insert; DROP TRIGGER grjbxx00_history_update;
+    DROP TRIGGER grjbxx00_history_delete;"
   sync
 }
 upsert() {
@@ -51,6 +54,11 @@ same_rows() {
        AND NOT EXISTS (SELECT * FROM main.grjbxx00 EXCEPT SELECT * FROM o.grjbxx00);")" = 1 ]
 }
 same upsert "the upsert's rows" same_rows
+history_recorded() {
+  [ "$(sqlite3 "$work/merged/data/kvam.mdb" "SELECT count(*) FROM grjbxx00_history")" -gt 0 ] &&
+    [ "$(ls "$work/merged/data/backup" | wc -l)" = 1 ]
+}
+same merge "the merge recorded its history and made its backup" history_recorded
 goal "merge of $(commas "$m") records (half new) into $(commas "$n")" merge upsert "rate >= 0.333"
 
 echo "-- export of $n with z_xb = 1"

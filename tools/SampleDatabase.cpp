@@ -4,6 +4,7 @@
 #include "SampleCsv.h"
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "history/HistorySchema.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +68,8 @@ bool fill(QSqlDatabase &db, const SampleOptions &options, QString *error)
         || !exec(query, QStringLiteral("PRAGMA cache_size=-262144"), error)
         || !exec(query, QStringLiteral("BEGIN"), error))
         return false;
-    if (!schema::create(db, error))
+    // The generated applicants are where history starts, not changes in it.
+    if (!schema::create(db, error, false))
         return false;
     QStringList tables = schema::codeTables();
     tables += schema::statusTables();
@@ -77,9 +79,10 @@ bool fill(QSqlDatabase &db, const SampleOptions &options, QString *error)
             return false;
     }
     ApplicantGenerator generator(options.seed);
-    if (!generator.insert(sqliteHandle(db), options.applicants, error))
+    if (!generator.insert(sqliteHandle(db), options.applicants, error) || !history::create(db, error))
         return false;
-    return exec(query, QStringLiteral("COMMIT"), error);
+    return exec(query, QStringLiteral("PRAGMA user_version = %1").arg(schema::Version), error)
+           && exec(query, QStringLiteral("COMMIT"), error);
 }
 
 } // namespace

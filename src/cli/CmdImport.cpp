@@ -2,7 +2,9 @@
 #include "cli/CliCommand.h"
 #include "cli/ConsoleUi.h"
 #include "cli/ScratchSpace.h"
+#include "cli/TsvOutput.h"
 #include "exchange/PackageRuns.h"
+#include "exchange/PreviewWorkbook.h"
 #include "platform/VisibleText.h"
 
 #include <QFileInfo>
@@ -40,17 +42,60 @@ private:
     struct sigaction m_previous {};
 };
 
+// The preview: what the import would do, on standard output as TSV.
+int dryRun(const QStringList &packages, const std::optional<QString> &workbook)
+{
+    QList<PackagePreview> previews;
+    {
+        InterruptStops stops;
+        for (const QString &package : packages) {
+            if (interrupted)
+                break;
+            previews += previewPackages({QFileInfo(package).absoluteFilePath()}, {ImportRejected, ImportUpdateStatus});
+        }
+    }
+    out(tsvLine({QStringLiteral("package"), QStringLiteral("kind"), QStringLiteral("z_zjhm"), QStringLiteral("z_xm"),
+                 QStringLiteral("field"), QStringLiteral("before"), QStringLiteral("after")}));
+    bool ok = previews.size() == packages.size();
+    for (const PackagePreview &p : previews) {
+        const QString name = visibleText(QFileInfo(p.file).fileName());
+        ok = ok && p.ok && !p.stopped;
+        err(name + QStringLiteral(": ") + previewSummary(p) + QLatin1Char('\n'));
+        for (const RecordChange &change : p.changes) {
+            for (const FieldChange &f : change.fields)
+                out(tsvLine({name, QStringLiteral("update"), change.zjhm, change.name, f.column, f.before, f.after}));
+        }
+        for (const QString &refusal : p.refusals)
+            out(tsvLine({name, QStringLiteral("refused"), QString(), QString(), QString(), QString(), refusal}));
+    }
+    if (workbook) {
+        QString error;
+        if (!savePreviewWorkbook(previews, *workbook, &error)) {
+            LogError(QStringLiteral("无法保存预览：") + *workbook, error);
+            return Failed;
+        }
+    }
+    return ok ? Done : Failed;
+}
+
 int importCommand(Arguments &args)
 {
     const bool allRecords = args.flag(QStringLiteral("--all-records"));
     const bool updateStatus = args.flag(QStringLiteral("--update-status"));
+    const bool preview = args.flag(QStringLiteral("--dry-run"));
+    const std::optional<QString> workbook = args.option(QStringLiteral("--xlsx"));
     const QStringList packages = args.rest();
-    if (packages.isEmpty() || !args.unknownOptions().isEmpty()) {
-        err(QStringLiteral("usage: kvam-cli [--dir DIR] import [--all-records] [--update-status] PACKAGE.ps...\n"));
+    if (packages.isEmpty() || !args.unknownOptions().isEmpty() || (workbook && !preview)) {
+        err(QStringLiteral("usage: kvam-cli [--dir DIR] import [--dry-run [--xlsx OUT.xlsx]] [--all-records] "
+                           "[--update-status] PACKAGE.ps...\n"));
         return WrongUsage;
     }
     ImportRejected = allRecords;
     ImportUpdateStatus = updateStatus;
+    if (preview) {
+        consoleUi().answerAll(MsgAnswer::Yes);
+        return dryRun(packages, workbook);
+    }
     // The only question of an import is whether to stop after Ctrl+C.
     consoleUi().answerAll(MsgAnswer::Yes);
 
@@ -80,7 +125,8 @@ int importCommand(Arguments &args)
     return ok ? Done : Failed;
 }
 
-const Command command("import", "import [--all-records] [--update-status] PACKAGE.ps...", importCommand);
+const Command command("import", "import [--dry-run [--xlsx OUT.xlsx]] [--all-records] [--update-status] PACKAGE.ps...",
+                      importCommand);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "data/DisplayOrder.h"
 #include "data/IdNumber.h"
 #include "data/RowLoader.h"
+#include "history/ChangeSource.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -464,17 +465,31 @@ bool GrxxQueryModel::setFlags(int row, const QVariant &shbz, const QVariant &psb
     };
     const QString key = zjhm(row);
     QSqlQuery update(m_db);
-    update.prepare(QStringLiteral("UPDATE grjbxx00 SET z_shbz = ?, z_psbz = ?, z_zkbz = ? WHERE z_zjhm = ?"));
-    update.addBindValue(flag(shbz));
-    update.addBindValue(flag(psbz));
-    update.addBindValue(flag(zkbz));
-    update.addBindValue(key);
-    if (!update.exec()) {
+    QString why;
+    const bool begun = update.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    bool ok = begun && history::setChangeSource(m_db, QString::fromUtf8(history::ReviewFlagsSource), &why);
+    int affected = 0;
+    QSqlQuery commit(m_db);
+    if (ok) {
+        update.prepare(QStringLiteral("UPDATE grjbxx00 SET z_shbz = ?, z_psbz = ?, z_zkbz = ? WHERE z_zjhm = ?"));
+        update.addBindValue(flag(shbz));
+        update.addBindValue(flag(psbz));
+        update.addBindValue(flag(zkbz));
+        update.addBindValue(key);
+        ok = update.exec();
+        affected = ok ? update.numRowsAffected() : 0;
+        ok = ok && history::clearChangeSource(m_db, &why) && commit.exec(QStringLiteral("COMMIT"));
+    }
+    if (!ok) {
         if (error)
-            *error = update.lastError().text();
+            *error = !why.isEmpty()                 ? why
+                     : update.lastError().isValid() ? update.lastError().text()
+                                                    : commit.lastError().text();
+        if (begun)
+            QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
         return false;
     }
-    if (update.numRowsAffected() == 0) {
+    if (affected == 0) {
         if (error)
             *error = QStringLiteral("no record %1 in grjbxx00").arg(key);
         return false;
@@ -518,6 +533,13 @@ bool GrxxQueryModel::deleteRows(const QList<int> &rows, QString *error)
     QSqlQuery begin(m_db);
     if (!begin.exec(QStringLiteral("BEGIN")))
         return fail(begin);
+    QString why;
+    if (!history::setChangeSource(m_db, QString::fromUtf8(history::DeletionSource), &why)) {
+        fail(begin);
+        if (error)
+            *error = why;
+        return false;
+    }
     QSqlQuery remove(m_db);
     remove.prepare(QStringLiteral("DELETE FROM grjbxx00 WHERE z_zjhm = ?"));
     for (int row : std::as_const(sorted)) {
@@ -526,6 +548,12 @@ bool GrxxQueryModel::deleteRows(const QList<int> &rows, QString *error)
             return fail(remove);
     }
     QSqlQuery commit(m_db);
+    if (!history::clearChangeSource(m_db, &why)) {
+        fail(commit);
+        if (error)
+            *error = why;
+        return false;
+    }
     if (!commit.exec(QStringLiteral("COMMIT")))
         return fail(commit);
 

@@ -1,5 +1,7 @@
 #include "data/Schema.h"
 
+#include "history/HistorySchema.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -331,12 +333,14 @@ QStringList createStatements(const QString &table, const QString &as)
     return statements;
 }
 
-bool create(QSqlDatabase &db, QString *error)
+bool create(QSqlDatabase &db, QString *error, bool withHistory)
 {
     QStringList statements;
     for (const QString &table : tables())
         statements += createStatements(table);
-    statements << QStringLiteral("PRAGMA user_version = %1").arg(Version);
+    if (withHistory)
+        statements += history::createStatements();
+    statements << QStringLiteral("PRAGMA user_version = %1").arg(withHistory ? Version : 1);
     QSqlQuery query(db);
     for (const QString &statement : statements) {
         if (!query.exec(statement)) {

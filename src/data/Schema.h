@@ -12,8 +12,9 @@
 namespace kvam::schema {
 
 // The version of the tables below, kept in PRAGMA user_version. Databases of
-// earlier versions of the program carry 0: their tables had no types.
-inline constexpr int Version = 1;
+// earlier versions of the program carry 0 (tables without types) or 1 (no
+// change history).
+inline constexpr int Version = 2;
 
 // What a column holds: the physical types and sizes of the Windows edition.
 enum class Kind {
@@ -88,8 +89,10 @@ QString problemText(const Column &column, Problem problem, bool blank = false);
 // indexes.
 QStringList createStatements(const QString &table, const QString &as = {});
 
-// Creates every table and index in an empty database and sets its version.
-// Returns false and sets *error when a statement fails.
-bool create(QSqlDatabase &db, QString *error = nullptr);
+// Creates every table and index in an empty database, with the change
+// history, and sets its version. withHistory false leaves the history out
+// (a file that only carries data, such as a package): it is then no database
+// of this version. Returns false and sets *error when a statement fails.
+bool create(QSqlDatabase &db, QString *error = nullptr, bool withHistory = true);
 
 } // namespace kvam::schema

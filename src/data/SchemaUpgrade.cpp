@@ -4,6 +4,7 @@
 #include "app/untGlobal.h"
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "history/HistorySchema.h"
 #include "platform/Ui.h"
 
 #include <QHash>
@@ -195,9 +196,7 @@ bool upgradeFromUntyped(Steps &steps)
     const QVariant anything = steps.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(SetAsideTable)));
     if (!anything.isValid())
         return false;
-    if (anything.toInt() == 0 && !steps.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(SetAsideTable))))
-        return false;
-    return steps.exec(QStringLiteral("PRAGMA user_version = %1").arg(schema::Version));
+    return anything.toInt() > 0 || steps.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(SetAsideTable)));
 }
 
 // One text per value set aside, and one per row set aside whole.
@@ -263,7 +262,12 @@ SchemaUpgradeResult upgrade(QSqlDatabase &db)
         result.error = steps.error();
         return result;
     }
-    if (!upgradeFromUntyped(steps) || !steps.exec(QStringLiteral("COMMIT"))) {
+    bool done = version.toInt() >= 1 || upgradeFromUntyped(steps);
+    // Version 2: the change history.
+    for (const QString &statement : history::createStatements())
+        done = done && steps.exec(statement);
+    done = done && steps.exec(QStringLiteral("PRAGMA user_version = %1").arg(schema::Version));
+    if (!done || !steps.exec(QStringLiteral("COMMIT"))) {
         result.status = SchemaUpgradeResult::Status::Failed;
         result.error = steps.error();
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));

@@ -26,8 +26,8 @@ struct SchemaUpgradeResult {
 };
 
 // Brings databaseFile to the schema of this version when it was made by an
-// earlier one (user_version 0): every table is rebuilt typed, in one
-// transaction. A value its column refuses is not kept in the record: it goes
+// earlier one, in one transaction: from user_version 0 every table is rebuilt
+// typed; from 1 on, the change history is added. A value its column refuses is not kept in the record: it goes
 // with its table, key, column and reason into SetAsideTable, and the result
 // lists it. Any failure (read-only file, disk full, locked, a newer version)
 // rolls everything back: the file stays as it was.

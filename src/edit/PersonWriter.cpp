@@ -1,6 +1,7 @@
 #include "edit/PersonWriter.h"
 
 #include "data/IdNumberCollisions.h"
+#include "history/ChangeSource.h"
 #include "platform/SqlDialect.h"
 
 #include <QSqlError>
@@ -142,9 +143,7 @@ void bindRecord(QSqlQuery &q, const TGrxx &g)
 
 PersonWrite failed(const QSqlQuery &q) { return {PersonWrite::Failed, q.lastError().text()}; }
 
-} // namespace
-
-PersonWrite writePersonRecord(QSqlDatabase db, const TGrxx &grxx, int editMode, QString &oldZjhm)
+PersonWrite writeRecord(QSqlDatabase db, const TGrxx &grxx, int editMode, QString &oldZjhm)
 {
     QSqlQuery q(db);
     if (editMode == 0) {
@@ -191,6 +190,32 @@ PersonWrite writePersonRecord(QSqlDatabase db, const TGrxx &grxx, int editMode, 
         return {PersonWrite::Written, {}};
     }
     return {PersonWrite::NotWritten, {}};
+}
+
+} // namespace
+
+PersonWrite writePersonRecord(QSqlDatabase db, const TGrxx &grxx, int editMode, QString &oldZjhm)
+{
+    // One transaction, so that the history names the editor as the source.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return failed(q);
+    QString error;
+    if (!history::setChangeSource(db, QString::fromUtf8(history::EditorSource), &error)) {
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return {PersonWrite::Failed, error};
+    }
+    const QString key = oldZjhm;
+    const PersonWrite written = writeRecord(db, grxx, editMode, oldZjhm);
+    if (written.outcome == PersonWrite::Written
+        && (!history::clearChangeSource(db, &error) || !q.exec(QStringLiteral("COMMIT")))) {
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        oldZjhm = key;
+        return {PersonWrite::Failed, error.isEmpty() ? q.lastError().text() : error};
+    }
+    if (written.outcome != PersonWrite::Written)
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    return written;
 }
 
 } // namespace kvam

@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/IdNumber.h"
 #include "exchange/PackageSource.h"
+#include "history/ChangeSource.h"
 
 #include <QStringList>
 
@@ -142,7 +143,19 @@ bool ApplicantMerger::begin()
     if (!exec("BEGIN IMMEDIATE"))
         return false;
     m_inTransaction = true;
-    return true;
+    if (history::setChangeSource(m_db, m_source, &m_error))
+        return true;
+    exec("ROLLBACK");
+    m_inTransaction = false;
+    return false;
+}
+
+void ApplicantMerger::rollBack()
+{
+    if (m_inTransaction)
+        exec("ROLLBACK");
+    m_inTransaction = false;
+    m_pending = 0;
 }
 
 ApplicantMerger::Result ApplicantMerger::fail(SqliteStatement &statement, int resultCode)
@@ -221,14 +234,16 @@ ApplicantMerger::Result ApplicantMerger::merge(const PackageSource &source)
     return found == SQLITE_ROW ? Result::Updated : Result::Added;
 }
 
-bool ApplicantMerger::commitIfFull() { return m_pending < BatchSize || commit(); }
+bool ApplicantMerger::commitIfFull() { return m_hold || m_pending < BatchSize || commit(); }
 
 bool ApplicantMerger::commit()
 {
     if (!m_inTransaction)
         return !m_lost;
+    if (m_hold)
+        return true;
     m_inTransaction = false;
-    if (exec("COMMIT")) {
+    if (history::clearChangeSource(m_db, &m_error) && exec("COMMIT")) {
         m_pending = 0;
         return true;
     }

@@ -39,6 +39,14 @@ public:
     bool prepare(bool updateStatus, bool withZkbz);
     void close();
     QString error() const { return m_error; }
+    // Who the changes are from, in the history (the package's file name).
+    void setChangeSource(const QString &source) { m_source = source; }
+    // Keeps every record in one transaction that is never committed: what
+    // the merge would do can be read on this connection, then rollBack()
+    // leaves the database as it was.
+    void setHoldTransaction(bool hold) { m_hold = hold; }
+    void rollBack();
+    sqlite3 *handle() const { return m_db; }
 
     // Stores the current record of source. Refused or DatabaseFailed:
     // nothing of it is stored.
@@ -71,7 +79,9 @@ private:
     bool m_updateStatus = false;
     bool m_inTransaction = false;
     bool m_lost = false;
+    bool m_hold = false;
     int m_pending = 0;
+    QString m_source;
     QString m_error;
 };
 

@@ -5,6 +5,7 @@
 #include "data/Schema.h"
 #include "exchange/CodePackageReader.h"
 #include "exchange/TUpgradeCodeThread.h"
+#include "history/Backups.h"
 #include "jet/JetPackages.h"
 #include "platform/VisibleText.h"
 
@@ -163,6 +164,17 @@ CodeUpgradeResult UpgradeCodeTables(const QString &packageFile)
 CodeUpgradeResult UpgradeCodes(const QString &packageFile)
 {
     CodeUpgradeResult result;
+    backups::Made backup;
+    runInBackground([&](TaskReporter &reporter) {
+        reporter.setStatus(QStringLiteral("正在备份数据库……"));
+        backup = backups::make(DataSourceOf(ConnectionString), QString::fromUtf8(backups::BeforeCodeUpgrade),
+                               backups::askingThrough(reporter));
+    });
+    if (!backup.ok) {
+        result.message = QStringLiteral("更新失败");
+        result.errorText = QStringLiteral("升级前未能备份数据库：") + backup.message;
+        return result;
+    }
     taskRunner().run([&](TaskReporter &reporter) { return new TUpgradeCodeThread(packageFile, result, reporter); });
     return result;
 }

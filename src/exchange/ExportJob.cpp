@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "exchange/PackageArchive.h"
 #include "exchange/UnfinishedFiles.h"
+#include "history/HistorySchema.h"
 #include "platform/SqlDialect.h"
 
 #include <QFile>
@@ -67,7 +68,11 @@ bool execAll(QSqlDatabase &db, const QStringList &statements, QString *error)
 // holds then.
 bool prepareCopy(const QString &copyFile, bool whole, const QStringList &condition, int *applicants, QString *error)
 {
+    // The office's change history stays at home.
     QStringList statements{QStringLiteral("PRAGMA journal_mode=DELETE")};
+    statements += history::dropStatements();
+    if (whole)
+        statements << QStringLiteral("VACUUM");
     if (!whole) {
         // The selection is one parenthesised expression: "not" takes all of
         // it, and a record for which it is NULL stays in the package.

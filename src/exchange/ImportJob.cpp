@@ -2,16 +2,24 @@
 
 #include "app/BackgroundTask.h"
 #include "app/untGlobal.h"
+#include "data/Schema.h"
 #include "exchange/ApplicantMerger.h"
 #include "exchange/ExportJob.h"
 #include "exchange/PackageArchive.h"
 #include "exchange/PackageSource.h"
+#include "exchange/SqliteStatement.h"
 #include "exchange/UnfinishedFiles.h"
+#include "history/ChangeSource.h"
+#include "history/FieldText.h"
+#include "history/HistorySchema.h"
 #include "jet/JetPackages.h"
 #include "platform/Ui.h"
 #include "platform/VisibleText.h"
 
 #include <QFileInfo>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
 
 namespace kvam {
 
@@ -70,6 +78,8 @@ public:
         m_pendingFaulty.clear();
     }
 
+    const QStringList &refused() const { return m_refused; }
+
     void summarize()
     {
         QStringList &summary = m_outcome.summary;
@@ -119,8 +129,55 @@ QString sourceFailureText(PackageSource::Failure failure, const PackageSource &s
 
 // Steps 5 and 6: connect, walk the source, merge. Returns when the package
 // is done, stopped or failed; the log says which.
+// Before the rollback of a preview: the changes its merge made, from the
+// history entries written since firstEntry.
+void collectChanges(qint64 firstEntry, PackagePreview &preview)
+{
+    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("kvam-import-main"), false);
+    history::FieldText text;
+    text.load(db);
+    // A value that a package blanks must show as blanked.
+    auto shown = [&text](const QString &column, const QVariant &value) {
+        const QString t = text.display(column, value);
+        return t.isEmpty() ? QStringLiteral("（空）") : t;
+    };
+    const QStringList &columns = schema::applicantColumns();
+    QSqlQuery q(db);
+    // Per person, the values before the package's first change to it and now.
+    q.prepare(QStringLiteral("SELECT h.person, %1, %2 FROM %3 AS h JOIN grjbxx00 AS g ON g.z_zjhm = h.person "
+                             "WHERE h.id = (SELECT min(id) FROM %3 WHERE person = h.person AND id >= ?) "
+                             "AND h.action = 'update' AND h.id >= ? ORDER BY h.id")
+                  .arg(QStringLiteral("h.") + columns.join(QStringLiteral(",h.")),
+                       QStringLiteral("g.") + columns.join(QStringLiteral(",g.")),
+                       QLatin1String(history::HistoryTable)));
+    q.addBindValue(firstEntry);
+    q.addBindValue(firstEntry);
+    q.exec();
+    const int count = static_cast<int>(columns.size());
+    static const int personal = static_cast<int>(columns.indexOf(QStringLiteral("z_grzp")));
+    static const int certificate = static_cast<int>(columns.indexOf(QStringLiteral("z_zjzp")));
+    while (q.next()) {
+        RecordChange change{q.value(0).toString(),
+                            q.value(1 + count + columns.indexOf(QStringLiteral("z_xm"))).toString().trimmed(),
+                            {}};
+        for (int c = 0; c < count; ++c) {
+            const QVariant before = q.value(1 + c);
+            const QVariant after = q.value(1 + count + c);
+            // A photo the change kept is not in the entry.
+            if ((c == personal || c == certificate) && before.isNull() && !after.isNull())
+                continue;
+            if (before.isNull() == after.isNull() && before == after)
+                continue;
+            change.fields << FieldChange{columns.at(c), text.caption(columns.at(c)), shown(columns.at(c), before),
+                                         shown(columns.at(c), after)};
+        }
+        if (!change.fields.isEmpty())
+            preview.changes << change;
+    }
+}
+
 void merge(const QString &packageFile, const QString &name, const ImportOptions &options, TaskReporter &reporter,
-           ImportOutcome &outcome, ImportLog &log)
+           ImportOutcome &outcome, ImportLog &log, PackagePreview *preview = nullptr)
 {
     const QString package = QStringLiteral("文件[") + name + QLatin1Char(']');
     log.add(QStringLiteral("关闭数据文件成功！"));
@@ -129,6 +186,8 @@ void merge(const QString &packageFile, const QString &name, const ImportOptions 
         log.fail(QStringLiteral("链接数据库失败：") + merger.error(), merger.error());
         return;
     }
+    merger.setChangeSource(history::importSource(name));
+    merger.setHoldTransaction(preview != nullptr);
     // A package of the Windows edition holds a Jet file: converted here, checked whole.
     const PreparedPackage prepared = prepareJetPackage(workingCopyFile(), JetPurpose::DataPackage, &reporter);
     if (!prepared.ok) {
@@ -150,6 +209,13 @@ void merge(const QString &packageFile, const QString &name, const ImportOptions 
         return;
     }
     log.add(QStringLiteral("打开个人基本信息数据文件成功！"));
+    qint64 firstEntry = 0;
+    if (preview) {
+        SqliteStatement last(merger.handle(),
+                             QStringLiteral("SELECT coalesce(max(id), 0) + 1 FROM %1").arg(history::HistoryTable));
+        if (last.step() == SQLITE_ROW)
+            firstEntry = last.integer(0);
+    }
 
     const QString progress = QStringLiteral("正在从文件") + visibleText(packageFile) + QStringLiteral("中导入%1/")
                              + QString::number(source.count()) + QStringLiteral("条个人信息;");
@@ -197,7 +263,11 @@ void merge(const QString &packageFile, const QString &name, const ImportOptions 
             log.committed();
     }
     const bool readFailed = source.failed();
-    if (saved && merger.commit()) {
+    if (preview && saved && !merger.transactionLost()) {
+        log.committed();
+        collectChanges(firstEntry, *preview);
+        merger.rollBack();
+    } else if (saved && merger.commit()) {
         log.committed();
     } else {
         log.lost();
@@ -205,10 +275,40 @@ void merge(const QString &packageFile, const QString &name, const ImportOptions 
     }
     if (readFailed)
         log.fail(package + QStringLiteral("中的个人基本信息读取出错"), source.error());
+    if (preview)
+        preview->refusals = log.refused();
     log.summarize();
 }
 
 } // namespace
+
+PackagePreview previewPackage(const QString &packageFile, const ImportOptions &options, TaskReporter &reporter)
+{
+    PackagePreview preview;
+    preview.file = packageFile;
+    ImportOutcome outcome;
+    QStringList lines;
+    ImportLog log(outcome, lines);
+    const QString name = visibleText(QFileInfo(packageFile).fileName());
+    removeUnfinishedFiles();
+    const QString copy = workingCopyFile();
+    QString detail;
+    const UnpackFailure unpacked =
+        removeDatabaseFile(copy) ? extractPackageDatabase(packageFile, copy, &detail) : UnpackFailure::WriteFailed;
+    if (unpacked != UnpackFailure::None)
+        log.fail(QStringLiteral("文件[") + name + QLatin1Char(']') + unpackFailureText(unpacked), detail);
+    else
+        merge(packageFile, name, options, reporter, outcome, log, &preview);
+    preview.ok = outcome.message.isEmpty();
+    preview.stopped = outcome.stopped;
+    preview.message = outcome.message;
+    preview.added = outcome.added;
+    preview.updated = outcome.updated;
+    preview.refused = outcome.failed;
+    preview.changed = static_cast<int>(preview.changes.size());
+    preview.unchanged = preview.updated - preview.changed;
+    return preview;
+}
 
 ImportOutcome importPackage(const QString &packageFile, const ImportOptions &options, TaskReporter &reporter)
 {

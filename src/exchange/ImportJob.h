@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/ImportPreview.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -35,5 +37,9 @@ struct ImportOutcome {
 // when ContinueFlag is not 1; a stop keeps what was merged. Shows nothing
 // else: the caller reports a failure.
 ImportOutcome importPackage(const QString &packageFile, const ImportOptions &options, TaskReporter &reporter);
+
+// What importPackage would do with the package, by the same steps, in one
+// transaction that is rolled back: writes nothing to the database and no log.
+PackagePreview previewPackage(const QString &packageFile, const ImportOptions &options, TaskReporter &reporter);
 
 } // namespace kvam

@@ -2,6 +2,7 @@
 
 #include "app/untGlobal.h"
 #include "exchange/TImportThread.h"
+#include "history/Backups.h"
 #include "platform/VisibleText.h"
 
 #include <QFileInfo>
@@ -12,6 +13,25 @@ QList<ImportedPackage> importPackages(const QStringList &files,
                                       const std::function<void(const ImportedPackage &)> &afterEach)
 {
     QList<ImportedPackage> done;
+    // A copy first, so that the import can be undone; without one nothing is
+    // merged. A database nobody may write cannot change: the import says so.
+    const QString database = DataSourceOf(ConnectionString);
+    backups::Made backup{true, {}, {}};
+    if (QFileInfo(database).isWritable()) {
+        runInBackground([&](TaskReporter &reporter) {
+            reporter.setStatus(QStringLiteral("正在备份数据库……"));
+            backup = backups::make(database, backups::beforeImport(files), backups::askingThrough(reporter));
+        });
+    }
+    if (!backup.ok) {
+        ImportedPackage package{files.value(0), {}};
+        package.outcome.message =
+            QStringLiteral("导入信息时出错：导入前未能备份数据库，没有导入任何数据：") + backup.message;
+        package.outcome.errorText = backup.message;
+        if (afterEach)
+            afterEach(package);
+        return {package};
+    }
     for (const QString &file : files) {
         ImportedPackage package{file, {}};
         ContinueFlag = 1;
@@ -21,6 +41,33 @@ QList<ImportedPackage> importPackages(const QStringList &files,
             afterEach(package);
     }
     return done;
+}
+
+QList<PackagePreview> previewPackages(const QStringList &files, const ImportOptions &options)
+{
+    QList<PackagePreview> previews;
+    for (const QString &file : files) {
+        ContinueFlag = 1;
+        PackagePreview preview;
+        runInBackground([&](TaskReporter &reporter) { preview = previewPackage(file, options, reporter); });
+        previews << preview;
+    }
+    return previews;
+}
+
+QString previewSummary(const PackagePreview &p)
+{
+    if (!p.ok)
+        return QStringLiteral("无法预览：") + QString(p.message).remove(QStringLiteral("导入信息时出错："));
+    QString text = QStringLiteral("将新增%1名，更新%2名（有变化%3名，无变化%4名），未能导入%5名")
+                       .arg(p.added)
+                       .arg(p.updated)
+                       .arg(p.changed)
+                       .arg(p.unchanged)
+                       .arg(p.refused);
+    if (p.stopped)
+        text += QStringLiteral("（预览已中止）");
+    return text;
 }
 
 ClosingMessage importClosingMessage(const QList<ImportedPackage> &packages, int notStarted)

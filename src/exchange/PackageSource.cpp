@@ -178,7 +178,13 @@ bool PackageSource::next()
         if (prepareRows())
             return true;
     } else if (rc == SQLITE_DONE) {
-        return false;
+        // A damaged file can end its walk early without an error: the records
+        // it hides would be lost without a word.
+        if (m_delivered == m_count)
+            return false;
+        m_error = QStringLiteral("the walk gave %1 of the %2 records counted: the file is damaged")
+                      .arg(m_delivered)
+                      .arg(m_count);
     } else {
         m_error = m_rows->error();
     }

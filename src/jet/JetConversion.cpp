@@ -6,6 +6,7 @@
 #include "data/IdNumber.h"
 #include "data/Schema.h"
 #include "exchange/SqliteStatement.h"
+#include "history/ChangeSource.h"
 #include "jet/DatabaseSignature.h"
 #include "jet/JetReadOutput.h"
 #include "jet/JetReaderProcess.h"
@@ -523,10 +524,14 @@ bool Converter::writeTarget(const QString &part)
         QSqlQuery pragma(db);
         pragma.exec(QStringLiteral("PRAGMA journal_mode = OFF"));
         pragma.exec(QStringLiteral("PRAGMA synchronous = OFF"));
-        if (!schema::create(db, &error) || !dropSearchIndexes(target, &error) || !attachOutput(target, &error))
+        // Only a database keeps a history; a package's file is read once.
+        const bool database = m_purpose == JetPurpose::Database;
+        if (!schema::create(db, &error, database) || !dropSearchIndexes(target, &error)
+            || !attachOutput(target, &error))
             ok = fail(QStringLiteral("无法转换"), error);
         else
-            ok = sqlite3_exec(target, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+            ok = sqlite3_exec(target, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK
+                 && (!database || history::setChangeSource(target, QString::fromUtf8(history::MigrationSource)));
         for (const QString &name : jetTablesFor(m_purpose)) {
             if (!ok)
                 break;
@@ -541,7 +546,9 @@ bool Converter::writeTarget(const QString &part)
             const QString detail = m_result.detail;
             ok = fail(damageSummary(), detail);
         }
-        if (ok && sqlite3_exec(target, "COMMIT; DETACH jet", nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (ok
+            && (!history::clearChangeSource(target)
+                || sqlite3_exec(target, "COMMIT; DETACH jet", nullptr, nullptr, nullptr) != SQLITE_OK))
             ok = fail(QStringLiteral("无法转换"), QString::fromUtf8(sqlite3_errmsg(target)));
     }
     closeSqlite(connection);

@@ -3,6 +3,7 @@
 #include "app/ProgramDate.h"
 #include "app/untGlobal.h"
 #include "data/Database.h"
+#include "history/Backups.h"
 #include "jet/DatabaseSignature.h"
 #include "platform/GbkText.h"
 
@@ -144,6 +145,16 @@ MigrationResult migrateJetDatabase(const QString &jetFile, const QString &databa
     const QString staged = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".")
                            + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".migrated");
 
+    // A database of ours that the new one replaces can be restored like any other backup.
+    if (databaseFileKind(databaseFile) == DatabaseFileKind::Sqlite) {
+        const backups::Made backup = backups::make(databaseFile, QString::fromUtf8(backups::BeforeMigration),
+                                                   reporter ? backups::askingThrough(*reporter) : backups::Question{});
+        if (!backup.ok) {
+            result.message = QStringLiteral("迁移前未能备份数据库") + databaseFile;
+            result.detail = backup.message;
+            return result;
+        }
+    }
     result.conversion = convertJetFile(jetFile, staged, JetPurpose::Database, reporter);
     if (!result.conversion.ok) {
         result.message = QStringLiteral("数据库") + QFileInfo(jetFile).fileName() + result.conversion.message;

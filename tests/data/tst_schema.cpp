@@ -196,7 +196,8 @@ void TestSchema::createdTablesCarryTheVersion()
     QCOMPARE(q.value(0).toInt(), schema::Version);
     QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND sql LIKE '%STRICT'")));
     QVERIFY(q.next());
-    QCOMPARE(q.value(0).toInt(), schema::tables().size());
+    // And the change history's two tables.
+    QCOMPARE(q.value(0).toInt(), schema::tables().size() + 2);
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

@@ -139,10 +139,12 @@ void TestSchemaUpgrade::upgradesInPlaceAndSetsRefusedValuesAside()
     QCOMPARE(dir.scalar("SELECT length(z_value) FROM kvam_set_aside WHERE z_column = 'z_xm' AND NOT z_whole").toInt(),
              20001);
 
-    // Typed now, with the version, the indexes and the checks.
+    // Typed now, with the version, the indexes and the checks; with the
+    // change history and its index.
     QCOMPARE(dir.scalar("PRAGMA user_version").toInt(), schema::Version);
     QCOMPARE(dir.scalar("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name LIKE 'ix%'").toInt(),
-             indexes);
+             indexes + 1);
+    QCOMPARE(dir.scalar("SELECT count(*) FROM grjbxx00_history").toInt(), 0);
     QSqlQuery q(dir.db());
     QVERIFY(!q.exec("UPDATE grjbxx00 SET z_sbdj = 'abc'"));
     QCOMPARE(dir.scalar("PRAGMA integrity_check").toString(), "ok");
@@ -189,7 +191,8 @@ void TestSchemaUpgrade::failedUpgradeLeavesTheFileAsItWas_data()
     QTest::newRow("a write fails") << "读写数据库文件出错";
     QTest::newRow("held by another program") << "数据库正被其他程序使用";
     QTest::newRow("made by a newer version")
-        << "数据库由较新版本的程序建立（版本9），本程序只能打开版本1及以前的数据库";
+        << QStringLiteral("数据库由较新版本的程序建立（版本9），本程序只能打开版本%1及以前的数据库")
+               .arg(schema::Version);
 }
 
 void TestSchemaUpgrade::failedUpgradeLeavesTheFileAsItWas()

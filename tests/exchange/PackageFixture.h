@@ -9,6 +9,7 @@
 #include "data/Database.h"
 #include "exchange/ImportJob.h"
 #include "exchange/PackageArchive.h"
+#include "history/HistorySchema.h"
 #include "platform/GbkText.h"
 
 #include <QFile>
@@ -103,6 +104,9 @@ inline bool makePackageDatabase(const QString &file, const QList<Person> &people
         QSqlDatabase db = openSqlite(name, file, {}, &error);
         QSqlQuery query(db);
         ok = db.isOpen();
+        // A package leaves its office without the office's history.
+        for (const QString &sql : history::dropStatements())
+            ok = ok && execOrWarn(query, sql);
         for (const QString &sql : alter)
             ok = ok && execOrWarn(query, sql);
         ok = ok && insertPeople(db, people);

@@ -21,6 +21,7 @@ private Q_SLOTS:
     void refusedWithoutHarm_data();
     void refusedWithoutHarm();
     void databaseEntryIsTakenByItsBaseName();
+    void walkEndingBeforeItsCountFails();
     void recordsWithValuesTheirColumnsRefuseAreListed_data();
     void recordsWithValuesTheirColumnsRefuseAreListed();
     void valueTooLargeToReadRefusesOnlyItsRecord_data();
@@ -196,6 +197,20 @@ void TestHostilePackages::databaseEntryIsTakenByItsBaseName()
     QCOMPARE(outcome.added, 1);
     QVERIFY(QFileInfo::exists(dir.file("temp/kvam.mdb")));
     QVERIFY(!QFileInfo::exists(QFileInfo(dir.path()).dir().filePath("kvam.mdb")));
+}
+
+// A damaged page makes the walk end after 2 of the 3 records its index counts,
+// without an error from SQLite (found by the package fuzz target).
+void TestHostilePackages::walkEndingBeforeItsCountFails()
+{
+    const QString file = QStringLiteral(KVAM_SOURCE_DIR "/tests/fuzz/package/short-walk.db");
+    PackageSource source;
+    QCOMPARE(source.open(file, true), PackageSource::Failure::None);
+    QCOMPARE(source.count(), 3);
+    while (source.next()) {
+    }
+    QVERIFY(source.failed());
+    QVERIFY(source.error().contains("2 of the 3"));
 }
 
 void TestHostilePackages::recordsWithValuesTheirColumnsRefuseAreListed_data()

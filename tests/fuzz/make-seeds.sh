@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Writes the seed corpora of the fuzz targets (fuzz/) from a sample database
 # made by kvam-cli: small files, so that mutations reach their structure.
+# package/short-walk.db is not made here: an input the package target found
+# (a walk that ends before its count), kept as it was.
 #   tests/fuzz/make-seeds.sh build/app/kvam-cli
 set -euo pipefail
 cli=$(realpath "${1:?kvam-cli}")

@@ -14,6 +14,8 @@
 #include "edit/gui/PersonEditing.h"
 #include "exchange/gui/PackageActions.h"
 #include "exchange/gui/untCodeList.h"
+#include "history/gui/BackupDialog.h"
+#include "history/gui/HistoryDialog.h"
 #include "platform/DocumentOpener.h"
 #include "platform/GbkText.h"
 #include "platform/Ui.h"
@@ -29,6 +31,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSqlError>
@@ -170,6 +173,13 @@ void TfrmMain::buildLayout()
     connect(m_grid, &QTableView::doubleClicked, this, &TfrmMain::btnAddNewClick);
     connect(header, &QHeaderView::sortIndicatorChanged, this, &TfrmMain::sortGrid);
     m_grid->installEventFilter(this);
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu menu(m_grid);
+        menu.setObjectName(QStringLiteral("pmGrid"));
+        menu.addAction(action(QStringLiteral("acHistory")));
+        menu.exec(m_grid->viewport()->mapToGlobal(at));
+    });
     for (StatusRadioGroup *group : {m_DBrgZGSC, m_DBrgZGPS, m_DBrgZK}) {
         connect(group, &StatusRadioGroup::chosen, this, [this]() { m_flagsPending = true; });
         group->setEnabled(false);
@@ -253,6 +263,11 @@ void TfrmMain::buildActions()
     connect(action(QStringLiteral("acExportToExcel")), &QAction::triggered, this, &TfrmMain::acExportToExcelExecute);
     connect(action(QStringLiteral("acTrans")), &QAction::triggered, this, &TfrmMain::acTransExecute);
     connect(action(QStringLiteral("acAnnounce")), &QAction::triggered, this, &TfrmMain::acAnnounceExecute);
+    connect(addAction("acHistory", QStringLiteral("修改历史")), &QAction::triggered, this, &TfrmMain::acHistoryExecute);
+    connect(addAction("acRestoreBackup", QStringLiteral("恢复备份")), &QAction::triggered, this,
+            &TfrmMain::acRestoreBackupExecute);
+    connect(addAction("acUndoImport", QStringLiteral("撤销上次导入")), &QAction::triggered, this,
+            &TfrmMain::acUndoImportExecute);
 }
 
 QAction *TfrmMain::action(const QString &objectName) const { return findChild<QAction *>(objectName); }
@@ -277,6 +292,10 @@ void TfrmMain::buildMenu()
     item(data, "mmExport", "acExport");
     data->addSeparator();
     item(data, "mmUpgradeCode", "acUpgradeCode", QStringLiteral("查看代码"));
+    data->addSeparator();
+    item(data, "mmHistory", "acHistory");
+    item(data, "mmRestoreBackup", "acRestoreBackup");
+    item(data, "mmUndoImport", "acUndoImport");
     QMenu *reports = menuBar()->addMenu(QStringLiteral("报表查询(&R)"));
     item(reports, "mmReportByType", "acReportByType");
     item(reports, "N2", "acReportByType2");
@@ -671,6 +690,45 @@ void TfrmMain::acImportExecute()
     postPendingFlags();
     kvam::acImportExecute(
         this, []() { DataM->CloseAllDataSet(); },
+        [this]() {
+            DataM->reconnect();
+            FormShow();
+        });
+}
+
+void TfrmMain::acHistoryExecute()
+{
+    const int row = m_grid->currentIndex().row();
+    if (!DataM->isGrxxOpen() || row < 0) {
+        showMessage(QStringLiteral("请先选择要查看修改历史的人员"), QStringLiteral("提示"), MsgIcon::Information);
+        return;
+    }
+    HistoryDialog dialog(DataM->ADOConnection(), DataM->qryGrxx()->zjhm(row), this);
+    dialog.exec();
+    if (dialog.restored())
+        refresh();
+}
+
+void TfrmMain::acRestoreBackupExecute()
+{
+    BackupDialog dialog([]() { DataM->CloseAllDataSet(); },
+                        [this]() {
+                            DataM->reconnect();
+                            FormShow();
+                        },
+                        this);
+    dialog.exec();
+}
+
+void TfrmMain::acUndoImportExecute()
+{
+    const std::optional<backups::Backup> last = backups::lastImport();
+    if (!last) {
+        showMessage(QStringLiteral("没有导入前的备份，无法撤销导入"), QStringLiteral("提示"), MsgIcon::Information);
+        return;
+    }
+    restoreBackupAsked(
+        *last, []() { DataM->CloseAllDataSet(); },
         [this]() {
             DataM->reconnect();
             FormShow();

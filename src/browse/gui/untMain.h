@@ -51,6 +51,9 @@ public:
     void acAnnounceExecute();
     void acReportByTypeExecute();
     void acReportByType2Execute();
+    void acHistoryExecute();
+    void acRestoreBackupExecute();
+    void acUndoImportExecute();
 
     // Orders the grid by a column, as a click on its heading does.
     void sortGrid(int column, Qt::SortOrder order);

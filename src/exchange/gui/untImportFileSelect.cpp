@@ -1,6 +1,8 @@
 #include "exchange/gui/untImportFileSelect.h"
 
 #include "app/untGlobal.h"
+#include "exchange/PackageRuns.h"
+#include "exchange/gui/ImportPreviewDialog.h"
 #include "platform/Ui.h"
 
 #include <QCheckBox>
@@ -74,6 +76,8 @@ TfrmImportFileSelect::TfrmImportFileSelect(QWidget *parent, const QString &start
     m_chkImportUnauthorityData->setObjectName(QStringLiteral("chkImportUnauthorityData"));
     m_chkUpdateStatus = new QCheckBox(QStringLiteral("更新审核|评审|暂扣状态"));
     m_chkUpdateStatus->setObjectName(QStringLiteral("chkUpdateStatus"));
+    m_btnPreview = new QPushButton(QStringLiteral("预览"));
+    m_btnPreview->setObjectName(QStringLiteral("btnPreview"));
     m_btnOk = new QPushButton(QStringLiteral("确定"));
     m_btnOk->setObjectName(QStringLiteral("btnOk"));
     m_btnOk->setDefault(true);
@@ -85,6 +89,7 @@ TfrmImportFileSelect::TfrmImportFileSelect(QWidget *parent, const QString &start
     bottom->addSpacing(16);
     bottom->addWidget(m_chkUpdateStatus);
     bottom->addStretch();
+    bottom->addWidget(m_btnPreview);
     bottom->addWidget(m_btnOk);
     bottom->addWidget(m_btnCancel);
     auto *top = new QHBoxLayout;
@@ -96,6 +101,7 @@ TfrmImportFileSelect::TfrmImportFileSelect(QWidget *parent, const QString &start
     layout->addLayout(bottom);
 
     connect(m_btnOk, &QPushButton::clicked, this, &TfrmImportFileSelect::btnOkClick);
+    connect(m_btnPreview, &QPushButton::clicked, this, &TfrmImportFileSelect::btnPreviewClick);
     connect(m_btnCancel, &QPushButton::clicked, this, &TfrmImportFileSelect::btnCancelClick);
     connect(m_list, &QListWidget::itemActivated, this, &TfrmImportFileSelect::listItemActivated);
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
@@ -208,6 +214,19 @@ void TfrmImportFileSelect::btnOkClick()
     ImportRejected = m_chkImportUnauthorityData->isChecked();
     ImportUpdateStatus = m_chkUpdateStatus->isChecked();
     accept();
+}
+
+void TfrmImportFileSelect::btnPreviewClick()
+{
+    const QStringList files = selectedFiles();
+    if (files.isEmpty()) {
+        showMessage(QStringLiteral("您并为选择任何需要导入的数据!"), QStringLiteral("提示"), MsgIcon::Warning);
+        return;
+    }
+    const QList<PackagePreview> previews =
+        previewPackages(files, {m_chkImportUnauthorityData->isChecked(), m_chkUpdateStatus->isChecked()});
+    ImportPreviewDialog dialog(previews, this);
+    dialog.exec();
 }
 
 void TfrmImportFileSelect::btnCancelClick()

@@ -38,6 +38,9 @@ public:
 
     void btnOkClick();
     void btnCancelClick();
+    // Beside the specified flow: what the import of the chosen packages with
+    // the ticked options would do; changes neither the database nor the options.
+    void btnPreviewClick();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -56,6 +59,7 @@ private:
     QCheckBox *m_chkImportUnauthorityData = nullptr;
     QCheckBox *m_chkUpdateStatus = nullptr;
     QPushButton *m_btnOk = nullptr;
+    QPushButton *m_btnPreview = nullptr;
     QPushButton *m_btnCancel = nullptr;
     QString m_folder;
     bool m_cancelled = false;

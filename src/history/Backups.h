@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// The automatic copies of the database under data/backup/: one before every
+// import, code upgrade, migration and restore, named by the time it was made
+// and what followed it ("20261212-193000-导入-office-a.ps.mdb").
+namespace kvam {
+class TaskReporter;
+}
+
+namespace kvam::backups {
+
+inline constexpr int Kept = 10;
+inline constexpr int OldAfterDays = 30;
+
+struct Backup {
+    QString name; // the file name, as kvam-cli restore-backup takes it
+    QString file;
+    QDateTime when;
+    QString what;
+    qint64 size = 0;
+    // Tells apart copies made within one second: the higher, the later.
+    int sequence = 0;
+};
+
+struct Made {
+    bool ok = false;
+    QString file;
+    // Why not, in the program's words.
+    QString message;
+};
+
+// AppDir/data/backup.
+QString folder();
+// The copies, newest first.
+QList<Backup> list();
+
+// Copies databaseFile (consistently, as of its last commit) into the folder,
+// then keeps the newest Kept copies. When the disk lacks room for it, asks
+// (选择) before deleting each copy older than OldAfterDays, oldest first; a
+// copy is never deleted unasked to make room. Fails, and changes nothing,
+// when there is still no room.
+// A yes/no question to the clerk (caption 选择); without one the answer is no.
+using Question = std::function<bool(const QString &text)>;
+Made make(const QString &databaseFile, const QString &what, const Question &ask = {});
+// Asks through a worker's reporter.
+Question askingThrough(TaskReporter &reporter);
+
+// The what of a backup before an import of the given packages.
+QString beforeImport(const QStringList &packageFiles);
+inline constexpr char BeforeCodeUpgrade[] = "代码升级";
+inline constexpr char BeforeMigration[] = "迁移";
+inline constexpr char BeforeRestore[] = "恢复备份前";
+
+// Puts the backup called name back as databaseFile, after a backup of the
+// database as it stands (BeforeRestore). The copy is checked first; nothing
+// changes when it is damaged or the backup of the current database fails.
+bool restore(const QString &name, const QString &databaseFile, QString *message, const Question &ask = {});
+
+// The newest backup made before an import, or none.
+std::optional<Backup> lastImport();
+
+// Tests stand in for the free space of the disk.
+using FreeSpace = std::function<qint64(const QString &folder)>;
+void setFreeSpaceProbe(FreeSpace probe);
+
+} // namespace kvam::backups
