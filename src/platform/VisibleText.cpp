@@ -1,6 +1,7 @@
 #include "platform/VisibleText.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace kvam {
 
@@ -81,6 +82,40 @@ int sequenceLength(const unsigned char *p, qsizetype left)
     return length;
 }
 
+constexpr quint64 ones = 0x0101010101010101ULL;
+constexpr quint64 highs = 0x8080808080808080ULL;
+
+// Plain ASCII goes eight bytes at a time: identity numbers, dates and
+// telephone numbers are nothing else. These give how many of the bytes at p
+// are ASCII, or printable ASCII (0x20 to 0x7E).
+inline qsizetype asciiRun(const unsigned char *p, qsizetype size)
+{
+    qsizetype i = 0;
+    for (quint64 word; i + 8 <= size; i += 8) {
+        std::memcpy(&word, p + i, 8);
+        if (word & highs)
+            break;
+    }
+    while (i < size && p[i] < 0x80)
+        ++i;
+    return i;
+}
+
+inline qsizetype printableAsciiRun(const unsigned char *p, qsizetype size)
+{
+    qsizetype i = 0;
+    for (quint64 word; i + 8 <= size; i += 8) {
+        std::memcpy(&word, p + i, 8);
+        const quint64 below = (word - 0x20 * ones) & ~word;                        // a byte below 0x20
+        const quint64 del = ((word ^ 0x7F * ones) - ones) & ~(word ^ 0x7F * ones); // a byte 0x7F
+        if ((word | below | del) & highs)
+            break;
+    }
+    while (i < size && p[i] >= 0x20 && p[i] < 0x7F)
+        ++i;
+    return i;
+}
+
 void appendEscape(QByteArray &out, char32_t c)
 {
     if (c == U'\r') {
@@ -106,7 +141,11 @@ qsizetype visibleUtf8Prefix(QByteArrayView bytes, bool escapeTab)
     qsizetype i = 0;
     while (i < size) {
         const unsigned char c = p[i];
-        if ((c >= 0x20 && c < 0x7F) || (c == '\t' && !escapeTab)) {
+        if (c >= 0x20 && c < 0x7F) {
+            i += printableAsciiRun(p + i, size - i);
+            continue;
+        }
+        if (c == '\t' && !escapeTab) {
             ++i;
             continue;
         }
@@ -172,7 +211,7 @@ bool isValidUtf8(QByteArrayView bytes)
     const qsizetype size = bytes.size();
     for (qsizetype i = 0; i < size;) {
         if (p[i] < 0x80) {
-            ++i;
+            i += asciiRun(p + i, size - i);
             continue;
         }
         const int length = sequenceLength(p + i, size - i);

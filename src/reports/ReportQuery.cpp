@@ -56,15 +56,14 @@ bool ReportQuery::countRows(const QString &sql, const QList<std::pair<QString, Q
     return true;
 }
 
-bool ReportQuery::open(const QString &statement, const QList<std::pair<QString, QString>> &parameters,
-                       const QString &countStatement)
+bool ReportQuery::open(const QString &statement, const QList<std::pair<QString, QString>> &parameters)
 {
     if (!begin())
         return false;
     const QString sql = jetToSqlite(statement);
     QSqlQuery rows(m_db);
     rows.setForwardOnly(true);
-    if (!countRows(countStatement.isEmpty() ? sql : jetToSqlite(countStatement), parameters))
+    if (!countRows(sql, parameters))
         return false;
     if (!rows.prepare(sql))
         return fail(rows.lastError().text());

@@ -21,12 +21,9 @@ public:
     ReportQuery &operator=(const ReportQuery &) = delete;
 
     // Prepares statement (Jet dialect) and runs it with the text parameters
-    // bound by name (":p_x"); its rows in rows(). The rows are counted with
-    // countStatement, the same records without their ordering, which SQLite
-    // counts without computing the columns; empty: with statement itself.
-    // False with error() set when the database or the statement fails.
-    bool open(const QString &statement, const QList<std::pair<QString, QString>> &parameters = {},
-              const QString &countStatement = {});
+    // bound by name (":p_x"); its rows in rows(), counted in count(). False
+    // with error() set when the database or the statement fails.
+    bool open(const QString &statement, const QList<std::pair<QString, QString>> &parameters = {});
     // Opens the rows of select, codes decoded as decoding asks; the rows in
     // decoded().
     bool open(const DecodedSelect &select, Decoding decoding);

@@ -16,8 +16,9 @@ namespace kvam {
 const QStringList &rosterColumns();
 
 // The statement over a selection's expression lines (Jet dialect, one piece
-// a line), for reading with its codes decoded in the program. The rows come in the order of the stored codes of series,
-// qualification, level, speciality and work unit, then of identity numbers.
+// a line), for reading with its codes decoded in the program. The rows come
+// in the order of the stored codes of series, qualification, level,
+// speciality and work unit, then of identity numbers.
 DecodedSelect rosterSelect(const QStringList &conditionLines);
 
 // Builds the roster of the selection with progress after

@@ -11,6 +11,8 @@ private Q_SLOTS:
     void escapesWhatSteersALineOrATerminal();
     void illFormedUtf8_data();
     void illFormedUtf8();
+    void oneByteInALongAsciiRun_data();
+    void oneByteInALongAsciiRun();
 };
 
 void TestVisibleText::escapesWhatSteersALineOrATerminal_data()
@@ -86,6 +88,37 @@ void TestVisibleText::illFormedUtf8()
     QByteArray streamed;
     appendVisibleUtf8(streamed, bytes, true);
     QCOMPARE(QString::fromUtf8(streamed), repaired);
+}
+
+// Plain ASCII is passed over eight bytes at a time: a byte that needs care
+// is found at every place of a run, in either half of a word.
+void TestVisibleText::oneByteInALongAsciiRun_data()
+{
+    QTest::addColumn<QByteArray>("byte");
+    QTest::addColumn<QByteArray>("escaped");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("line feed") << QByteArray("\n") << QByteArray("\\n") << true;
+    QTest::newRow("tab") << QByteArray("\t") << QByteArray("\\t") << true;
+    QTest::newRow("unit separator") << QByteArray("\x1f") << QByteArray("\\x1f") << true;
+    QTest::newRow("delete") << QByteArray("\x7f") << QByteArray("\\x7f") << true;
+    QTest::newRow("stray byte") << QByteArray("\xff") << QByteArray("\xef\xbf\xbd") << false;
+    QTest::newRow("Chinese") << QByteArray("\xe7\x94\xb2") << QByteArray("\xe7\x94\xb2") << true;
+}
+
+void TestVisibleText::oneByteInALongAsciiRun()
+{
+    QFETCH(QByteArray, byte);
+    QFETCH(QByteArray, escaped);
+    QFETCH(bool, valid);
+    const QByteArray before(20, ' '), after("~0123456789~");
+    for (int at = 0; at <= before.size(); ++at) {
+        const QByteArray text = before.left(at) + byte + after;
+        QByteArray streamed;
+        appendVisibleUtf8(streamed, text, true);
+        QCOMPARE(streamed, before.left(at) + escaped + after);
+        QCOMPARE(visibleUtf8Prefix(text, true), escaped == byte ? text.size() : at);
+        QCOMPARE(isValidUtf8(text), valid);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestVisibleText)
