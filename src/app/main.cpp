@@ -46,6 +46,8 @@ int main(int argc, char *argv[])
     TDataM dataM;
     DataM = &dataM;
     LogError(dataM.DataModuleCreate());
+    if (!dataM.upgradeNotice().isEmpty())
+        showMessage(dataM.upgradeNotice(), QStringLiteral("提示"), MsgIcon::Warning);
     if (dataM.terminationRequested())
         return 1;
     TfrmQueryTj frmQueryTj(&frmMain);

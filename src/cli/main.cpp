@@ -45,10 +45,14 @@ int main(int argc, char *argv[])
     // version: an earlier one is upgraded first.
     const QStringList makers{QStringLiteral("init"), QStringLiteral("migrate")};
     Failure upgradeFailure;
-    if (!makers.contains(command) && !UpgradeMainDatabase(DataSourceOf(ConnectionString), upgradeFailure)) {
+    QString upgradeNotice;
+    if (!makers.contains(command)
+        && !UpgradeMainDatabase(DataSourceOf(ConnectionString), upgradeFailure, upgradeNotice)) {
         LogError(upgradeFailure);
         return cli::Failed;
     }
+    if (!upgradeNotice.isEmpty())
+        showMessage(upgradeNotice, QStringLiteral("提示"), MsgIcon::Warning);
     cli::Arguments arguments(args);
     try {
         return cli::run(command, arguments);

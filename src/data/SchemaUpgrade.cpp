@@ -5,7 +5,6 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "history/HistorySchema.h"
-#include "platform/Ui.h"
 
 #include <QHash>
 
@@ -318,7 +317,7 @@ bool needsSchemaUpgrade(const QString &databaseFile)
     return needed;
 }
 
-bool UpgradeMainDatabase(const QString &databaseFile, Failure &failure)
+bool UpgradeMainDatabase(const QString &databaseFile, Failure &failure, QString &notice)
 {
     if (!needsSchemaUpgrade(databaseFile))
         return true;
@@ -327,10 +326,10 @@ bool UpgradeMainDatabase(const QString &databaseFile, Failure &failure)
         reporter.setStatus(QStringLiteral("正在升级数据库，请稍候……"));
         result = upgradeSchema(databaseFile);
     });
-    return ReportSchemaUpgrade(result, failure);
+    return ReportSchemaUpgrade(result, failure, notice);
 }
 
-bool ReportSchemaUpgrade(const SchemaUpgradeResult &result, Failure &failure)
+bool ReportSchemaUpgrade(const SchemaUpgradeResult &result, Failure &failure, QString &notice)
 {
     if (result.status == SchemaUpgradeResult::Status::Failed) {
         failure = {QStringLiteral("数据库升级失败，数据库未作任何更改，程序无法继续运行：\n") + result.error,
@@ -341,13 +340,12 @@ bool ReportSchemaUpgrade(const SchemaUpgradeResult &result, Failure &failure)
         return true;
     for (const QString &value : result.setAside)
         AppendErrorLog(QStringLiteral("数据库升级时移出了不合规的值"), value);
-    showMessage(QStringLiteral("数据库已升级到新版本。有%1处不合规的数据已从记录中移出，原值保存在数据库的%2表中，"
-                               "详见安装目录下的error.log。\n\n")
-                        .arg(result.setAside.size())
-                        .arg(QLatin1String(SetAsideTable))
-                    + result.setAside.mid(0, 5).join(QLatin1Char('\n'))
-                    + (result.setAside.size() > 5 ? QStringLiteral("\n……") : QString()),
-                QStringLiteral("提示"), MsgIcon::Warning);
+    notice = QStringLiteral("数据库已升级到新版本。有%1处不合规的数据已从记录中移出，原值保存在数据库的%2表中，"
+                            "详见安装目录下的error.log。\n\n")
+                 .arg(result.setAside.size())
+                 .arg(QLatin1String(SetAsideTable))
+             + result.setAside.mid(0, 5).join(QLatin1Char('\n'))
+             + (result.setAside.size() > 5 ? QStringLiteral("\n……") : QString());
     return true;
 }
 

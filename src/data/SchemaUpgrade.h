@@ -38,15 +38,16 @@ SchemaUpgradeResult upgradeSchema(const QString &databaseFile);
 bool needsSchemaUpgrade(const QString &databaseFile);
 
 // Reports an upgrade as the program and kvam-cli do: each value set aside as
-// an entry of error.log and one notice. False when the program cannot go
-// on, with failure "数据库升级失败，数据库未作任何更改，程序无法继续运行：" and
-// the reason, for the caller to report.
-bool ReportSchemaUpgrade(const SchemaUpgradeResult &result, Failure &failure);
+// an entry of error.log, and notice, the text the caller shows once (caption
+// "提示"), left empty when nothing was set aside. False when the program
+// cannot go on, with failure "数据库升级失败，数据库未作任何更改，程序无法继续运行："
+// and the reason, for the caller to report.
+bool ReportSchemaUpgrade(const SchemaUpgradeResult &result, Failure &failure, QString &notice);
 
 // What the program and kvam-cli do first with their database: when it needs
 // an upgrade, upgrades it on a worker behind the wait window (a progress line
 // in kvam-cli) and reports the result. False when the program cannot go on,
-// with failure for the caller to report.
-bool UpgradeMainDatabase(const QString &databaseFile, Failure &failure);
+// with failure for the caller to report; notice as ReportSchemaUpgrade's.
+bool UpgradeMainDatabase(const QString &databaseFile, Failure &failure, QString &notice);
 
 } // namespace kvam

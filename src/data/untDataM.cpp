@@ -44,7 +44,8 @@ QList<Failure> TDataM::DataModuleCreate()
     closeSqlite(MainConnection);
     // A database of an earlier version is brought to this one first.
     Failure failure;
-    if (!UpgradeMainDatabase(DataSourceOf(ConnectionString), failure)) {
+    m_upgradeNotice.clear();
+    if (!UpgradeMainDatabase(DataSourceOf(ConnectionString), failure, m_upgradeNotice)) {
         m_terminate = true;
         return {failure};
     }

@@ -26,6 +26,9 @@ public:
     // any asks the program to end. The later steps still run after a failure.
     QList<Failure> DataModuleCreate();
     bool terminationRequested() const { return m_terminate; }
+    // The notice of an upgrade that set values aside, for the caller to show
+    // (caption "提示"); empty otherwise.
+    QString upgradeNotice() const { return m_upgradeNotice; }
 
     // Rebuilds and opens the main record query with the condition file;
     // false with failure() when it cannot.
@@ -56,6 +59,7 @@ private:
     QStringList m_grxxLines;
     Failure m_failure;
     std::atomic<bool> m_terminate{false};
+    QString m_upgradeNotice;
 };
 
 // The program's one data module.

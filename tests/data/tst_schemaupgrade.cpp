@@ -151,14 +151,15 @@ void TestSchemaUpgrade::upgradesInPlaceAndSetsRefusedValuesAside()
 
     // Reported: one entry of error.log per value, one notice.
     Failure failure;
-    QVERIFY(ReportSchemaUpgrade(result, failure));
+    QString notice;
+    QVERIFY(ReportSchemaUpgrade(result, failure, notice));
     const QStringList log = readGbkLines(dir.file("error.log"));
     QCOMPARE(log.size(), 4 * 2);
     QCOMPARE(log.at(1), "错误发生在：" + result.setAside.at(0));
-    QCOMPARE(ui.messages().size(), 1);
-    QVERIFY(ui.last().text.startsWith("数据库已升级到新版本。有4处不合规的数据已从记录中移出，原值保存在数据库的"
-                                      "kvam_set_aside表中"));
-    QCOMPARE(ui.last().caption, "提示");
+    // The notice is the caller's to show.
+    QVERIFY(ui.messages().isEmpty());
+    QVERIFY(notice.startsWith("数据库已升级到新版本。有4处不合规的数据已从记录中移出，原值保存在数据库的"
+                              "kvam_set_aside表中"));
 
     QCOMPARE(upgradeSchema(dir.databaseFile()).status, SchemaUpgradeResult::Status::UpToDate);
 }
@@ -173,8 +174,8 @@ void TestSchemaUpgrade::programAndCliUpgradeWhenTheyOpenIt()
         LogError(dm.DataModuleCreate());
         QVERIFY(!dm.terminationRequested());
         QCOMPARE(dir.scalar("PRAGMA user_version").toInt(), schema::Version);
-        QCOMPARE(ui.messages().size(), 1);
-        QVERIFY(ui.last().text.contains("z_dwxz不是整数，原值“3.75”"));
+        QVERIFY(ui.messages().isEmpty());
+        QVERIFY(dm.upgradeNotice().contains("z_dwxz不是整数，原值“3.75”"));
     }
     test::TestAppDir dir(3);
     QVERIFY(makeEarlierDatabase(dir));
