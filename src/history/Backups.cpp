@@ -52,7 +52,11 @@ QString safeWhat(const QString &what)
     return safe.left(60);
 }
 
-QString sizeText(qint64 bytes) { return QLocale(QLocale::Chinese).formattedDataSize(bytes); }
+// "252.0 KB", as the file dialogs show sizes.
+QString sizeText(qint64 bytes)
+{
+    return QLocale(QLocale::Chinese, QLocale::China).formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
 
 // Copies the committed state of from into to with SQLite's backup, which
 // reads one consistent snapshot.

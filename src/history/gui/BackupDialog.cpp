@@ -66,12 +66,13 @@ void BackupDialog::reload()
 {
     m_backups = backups::list();
     m_table->setRowCount(static_cast<int>(m_backups.size()));
-    const QLocale locale(QLocale::Chinese);
+    const QLocale locale(QLocale::Chinese, QLocale::China);
     for (int r = 0; r < m_backups.size(); ++r) {
         const backups::Backup &b = m_backups.at(r);
         m_table->setItem(r, 0, new QTableWidgetItem(b.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
         m_table->setItem(r, 1, new QTableWidgetItem(b.what));
-        m_table->setItem(r, 2, new QTableWidgetItem(locale.formattedDataSize(b.size)));
+        m_table->setItem(r, 2,
+                         new QTableWidgetItem(locale.formattedDataSize(b.size, 1, QLocale::DataSizeTraditionalFormat)));
     }
     m_table->resizeColumnsToContents();
     if (!m_backups.isEmpty())
