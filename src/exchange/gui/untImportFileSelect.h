@@ -38,7 +38,7 @@ public:
 
     void btnOkClick();
     void btnCancelClick();
-    // Beside the specified flow: what the import of the chosen packages with
+    // Beside the import itself: what the import of the chosen packages with
     // the ticked options would do; changes neither the database nor the options.
     void btnPreviewClick();
 
