@@ -9,7 +9,8 @@ rm -rf build-test
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVAM_SANITIZE=ON
 cmake --build build-test -j"$(nproc)"
 # The server tests run against a private PostgreSQL cluster of their own.
-eval "$(tests/server/pg-cluster.sh start)"
+cluster_env=$(tests/server/pg-cluster.sh start)
+eval "$cluster_env"
 cluster="$PWD/tests/server/pg-cluster.sh"
 trap '"$cluster" stop "$KVAM_TEST_PGDIR"' EXIT
 cd build-test
