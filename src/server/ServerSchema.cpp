@@ -119,7 +119,7 @@ QString historyFunction()
                "END IF; "
                "RETURN NULL; END $f$")
         .arg(QLatin1String(history::HistoryTable), QLatin1String(ChangeSourceSetting),
-             QLatin1String(history::UnknownSource), now(), names)
+             QString::fromUtf8(history::UnknownSource), now(), names)
         .arg(history::PersonalPhotoKept)
         .arg(history::CertificatePhotoKept)
         .arg(updated.join(QLatin1Char(',')), deleted.join(QLatin1Char(',')));
@@ -210,7 +210,8 @@ bool create(QSqlDatabase &db, QString *error)
 {
     return run(db, tableStatements(), error)
            && run(db,
-                  {QStringLiteral("INSERT INTO %1 VALUES ('%2')").arg(history::SourceTable, history::UnknownSource)},
+                  {QStringLiteral("INSERT INTO %1 VALUES ('%2')")
+                       .arg(QLatin1String(history::SourceTable), QString::fromUtf8(history::UnknownSource))},
                   error)
            && run(db, triggerStatements(), error);
 }

@@ -26,7 +26,8 @@ void TestServerConfig::readsTheFourSettings_data()
         << QStringLiteral("\ufeff# 评审办公室的服务器\r\n\r\n  host = /run/postgresql  # socket\r\n"
                           "DBNAME=职称\r\nuser=clerk1\r\n")
         << QStringLiteral("clerk1@/run/postgresql:5432/职称");
-    QTest::newRow("database stands for dbname") << "host=h\ndatabase=d\nuser=u" << "u@h:5432/d";
+    QTest::newRow("database stands for dbname") << "host=h\ndatabase=d\nuser=u"
+                                                << "u@h:5432/d";
 }
 
 void TestServerConfig::readsTheFourSettings()

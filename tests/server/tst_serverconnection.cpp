@@ -36,14 +36,16 @@ void TestServerConnection::refusesWhatCannotLogIn_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unreachable") << "/nonexistent/socket-folder" << false << "" << ""
+    QTest::newRow("unreachable") << "/nonexistent/socket-folder" << false << ""
+                                 << ""
                                  << QStringLiteral("无法连接数据库服务器/nonexistent/socket-folder（端口%1），"
                                                    "请检查服务器是否已启动、网络是否连通");
-    QTest::newRow("wrong password") << "" << true << "not-the-password" << ""
-                                    << QStringLiteral("用户kvam_clerk的密码不正确，数据库服务器拒绝连接");
-    QTest::newRow("no password") << "" << true << "" << ""
-                                 << QStringLiteral("数据库服务器要求用户kvam_clerk输入密码，但没有提供密码");
-    QTest::newRow("no such database") << "" << false << "" << "kvam_no_such_database"
+    QTest::newRow("wrong password") << "" << true << "not-the-password"
+                                    << "" << QStringLiteral("用户kvam_clerk的密码不正确，数据库服务器拒绝连接");
+    QTest::newRow("no password") << "" << true << ""
+                                 << "" << QStringLiteral("数据库服务器要求用户kvam_clerk输入密码，但没有提供密码");
+    QTest::newRow("no such database") << "" << false << ""
+                                      << "kvam_no_such_database"
                                       << QStringLiteral("数据库服务器上没有数据库kvam_no_such_database");
 }
 
@@ -73,8 +75,8 @@ void TestServerConnection::logsInWithThePassword()
     QVERIFY(server.isValid());
     Failure failure;
     {
-        QSqlDatabase db =
-            ServerConnection::open(m_connection, server.clerkConfig(), test::TestServerDatabase::clerkPassword(), failure);
+        QSqlDatabase db = ServerConnection::open(m_connection, server.clerkConfig(),
+                                                 test::TestServerDatabase::clerkPassword(), failure);
         QVERIFY2(db.isOpen(), qPrintable(failure.message));
         ServerConnection::Content content = ServerConnection::Content::Ours;
         QVERIFY(ServerConnection::inspect(db, content, failure));
@@ -103,12 +105,12 @@ void TestServerConnection::tellsOursFromOthers_data()
     QTest::newRow("a table of that name only")
         << false << QStringList{QStringLiteral("CREATE TABLE %1 (v text)").arg(version)}
         << QStringLiteral("中已有其他程序的表，不是本程序的数据库");
-    QTest::newRow("newer") << true << QStringList{QStringLiteral("UPDATE %1 SET version = %2")
-                                              .arg(version)
-                                              .arg(server_schema::Version + 1)}
-                           << QStringLiteral("的版本（%1）比本程序所知的版本（%2）新，请使用新版本的程序")
-                                  .arg(server_schema::Version + 1)
-                                  .arg(server_schema::Version);
+    QTest::newRow("newer")
+        << true
+        << QStringList{QStringLiteral("UPDATE %1 SET version = %2").arg(version).arg(server_schema::Version + 1)}
+        << QStringLiteral("的版本（%1）比本程序所知的版本（%2）新，请使用新版本的程序")
+               .arg(server_schema::Version + 1)
+               .arg(server_schema::Version);
 }
 
 void TestServerConnection::tellsOursFromOthers()

@@ -64,10 +64,11 @@ const char *skipReason()
 TestServerDatabase::TestServerDatabase()
 {
     static QAtomicInt counter;
-    m_name = QStringLiteral("kvam_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddRelaxed(1));
-    m_valid = test_server::available() && maintain({QStringLiteral("CREATE DATABASE %1").arg(m_name),
-                                                    QStringLiteral("GRANT ALL ON DATABASE %1 TO %2")
-                                                        .arg(m_name, env("KVAM_TEST_PGCLERK"))});
+    m_name =
+        QStringLiteral("kvam_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddRelaxed(1));
+    m_valid = test_server::available()
+              && maintain({QStringLiteral("CREATE DATABASE %1").arg(m_name),
+                           QStringLiteral("GRANT ALL ON DATABASE %1 TO %2").arg(m_name, env("KVAM_TEST_PGCLERK"))});
 }
 
 TestServerDatabase::~TestServerDatabase()
