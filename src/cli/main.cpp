@@ -6,7 +6,7 @@
 #include "cli/TerminalTaskRunner.h"
 #include "data/SchemaUpgrade.h"
 #include "platform/DocumentOpener.h"
-#include "server/ServerConfig.h"
+#include "server/FileOnlyNotice.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,10 +49,8 @@ int main(int argc, char *argv[])
     const QStringList onServer{QStringLiteral("pull-from-server"), QStringLiteral("server-check")};
     // The other commands do not work on the server yet: say so, so that no
     // one takes the file's results for the server's.
-    if (ServerConfig::existsIn(AppDir) && !onServer.contains(command) && command != QLatin1String("push-to-server"))
-        cli::err(QStringLiteral("提示: 已配置数据库服务器（data/server.conf），但本版本的kvam-cli %1只处理数据库文件"
-                                "data/kvam.mdb，不处理服务器上的数据\n")
-                     .arg(command));
+    if (!onServer.contains(command) && command != QLatin1String("push-to-server"))
+        cli::err(fileOnlyNotice(AppDir, command));
     Failure upgradeFailure;
     QString upgradeNotice;
     if (!makers.contains(command) && !onServer.contains(command)
