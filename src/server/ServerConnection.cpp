@@ -4,6 +4,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimeZone>
 #include <QVariant>
 
 namespace kvam {
@@ -67,8 +68,14 @@ QSqlDatabase ServerConnection::open(const QString &connectionName, const ServerC
         db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=kvam"));
         if (db.open()) {
             QSqlQuery query(db);
-            if (query.exec(QStringLiteral("SET client_encoding = 'UTF8'")))
+            if (query.exec(QStringLiteral("SET client_encoding = 'UTF8'"))) {
+                // The history's times in the clerk's local time, as on the
+                // file; a zone the server does not know leaves its own.
+                query.prepare(QStringLiteral("SELECT set_config('TimeZone', :zone, false)"));
+                query.bindValue(QStringLiteral(":zone"), QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+                query.exec();
                 return db;
+            }
         }
         error = db.lastError().text();
     }
