@@ -47,7 +47,11 @@ ENV
 start() {
   local bin dir
   bin=$(bindir)
-  dir=$(mktemp -d "${TMPDIR:-/tmp}/kvam-pg.XXXXXX")
+  # As root, under /tmp: the owner must reach the folder, which a TMPDIR
+  # inside root's home would not let it.
+  local base=${TMPDIR:-/tmp}
+  [ "$(id -u)" -eq 0 ] && base=/tmp
+  dir=$(mktemp -d "$base/kvam-pg.XXXXXX")
   mkdir "$dir/socket"
   chmod 755 "$dir"
   [ "$(id -u)" -eq 0 ] && chown -R nobody "$dir"
