@@ -54,6 +54,15 @@ bool ServerOperationLock::acquire(const QString &operation, const QString &progr
         return false;
     }
     m_held = true;
+    // An empty database (a push filling it) has no table for the row yet.
+    if (!query.exec(QStringLiteral("SELECT to_regclass('%1') IS NOT NULL").arg(server_schema::OperationTable))
+        || !query.next()) {
+        failure = {QStringLiteral("无法锁定数据库%1").arg(m_db.databaseName()), query.lastError().text()};
+        release();
+        return false;
+    }
+    if (!query.value(0).toBool())
+        return true;
     query.prepare(QStringLiteral("INSERT INTO %1 AS o VALUES (1, pg_backend_pid(), session_user, :host, :program, "
                                  ":operation, to_char(now(), 'YYYY-MM-DD HH24:MI:SS')) ON CONFLICT (id) DO UPDATE SET "
                                  "pid = EXCLUDED.pid, holder = EXCLUDED.holder, host = EXCLUDED.host, "

@@ -10,8 +10,9 @@ namespace kvam {
 // Only one import, code upgrade or migration at a time on one server
 // database: a session-level advisory lock, which the server frees itself
 // when the connection drops, and a row naming its holder for the message
-// that a second one gets. Use it outside a transaction: the row is written
-// at once, so that others can read it.
+// that a second one gets (a database still empty has no row: a push holds
+// the lock alone). Use it outside a transaction: the row is written at once,
+// so that others can read it.
 class ServerOperationLock {
 public:
     explicit ServerOperationLock(QSqlDatabase db);

@@ -1,11 +1,14 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "server/ServerConnection.h"
+#include "server/ServerOperationLock.h"
 #include "server/ServerSchema.h"
 #include "server/ServerTables.h"
 #include "server/ServerTransfer.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -280,6 +283,12 @@ int fileVersion(QSqlDatabase &db)
 bool pushToServer(const QString &databaseFile, QSqlDatabase &server, Failure &failure)
 {
     const QString target = server.databaseName();
+    // Two pushes at once: the second is told, rather than failing on the
+    // tables the first is creating.
+    ServerOperationLock lock(server);
+    if (!lock.acquire(QStringLiteral("复制数据库文件到服务器"),
+                      QFileInfo(QCoreApplication::applicationFilePath()).fileName(), failure))
+        return false;
     ServerConnection::Content content = ServerConnection::Content::Empty;
     if (!ServerConnection::inspect(server, content, failure))
         return false;

@@ -3,6 +3,7 @@
 #include "data/SchemaUpgrade.h"
 #include "history/ChangeSource.h"
 #include "server/ServerConnection.h"
+#include "server/ServerOperationLock.h"
 #include "server/ServerSchema.h"
 #include "server/ServerTransfer.h"
 #include "support/TestAppDir.h"
@@ -117,6 +118,7 @@ private Q_SLOTS:
     void pushThenPullKeepsEveryRow();
     void changesOnTheServerAreRecordedAsOnTheFile();
     void pushRefusesADatabaseThatIsNotEmpty();
+    void onePushAtATime();
     void pushThatFailsLeavesTheServerEmpty();
     void pullWritesOnlyANewFile();
 };
@@ -261,6 +263,32 @@ void TestServerTransfer::pushRefusesADatabaseThatIsNotEmpty()
     QVERIFY(!ServerConnection::inspect(otherDb, content, failure));
     otherDb = {};
     ServerConnection::close(QStringLiteral("transfer-other"));
+}
+
+void TestServerTransfer::onePushAtATime()
+{
+    test::TestAppDir dir(5);
+    QVERIFY(dir.isValid());
+    test::TestServerDatabase server;
+    QVERIFY(server.isValid());
+    QSqlDatabase db = server.open(serverConnection);
+    Failure failure;
+    {
+        // Another push, or any operation, is under way on the database.
+        QSqlDatabase other = server.open(QStringLiteral("transfer-other"));
+        ServerOperationLock running(other);
+        QVERIFY(running.acquire(QStringLiteral("复制数据库文件到服务器"), QStringLiteral("kvam-cli"), failure));
+        QVERIFY(!pushToServer(dir.databaseFile(), db, failure));
+        QCOMPARE(failure.message, QStringLiteral("数据库正被另一个导入、代码升级或迁移占用，请等它结束后再试"));
+        ServerConnection::Content content = ServerConnection::Content::Ours;
+        QVERIFY(ServerConnection::inspect(db, content, failure));
+        QCOMPARE(content, ServerConnection::Content::Empty);
+    }
+    ServerConnection::close(QStringLiteral("transfer-other"));
+    QVERIFY2(pushToServer(dir.databaseFile(), db, failure), qPrintable(failure.message));
+    // Its own lock went with it.
+    ServerOperationLock next(db);
+    QVERIFY2(next.acquire(QStringLiteral("导入数据"), QStringLiteral("kvam"), failure), qPrintable(failure.message));
 }
 
 void TestServerTransfer::pushThatFailsLeavesTheServerEmpty()
