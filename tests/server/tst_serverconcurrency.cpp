@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSysInfo>
 #include <QTest>
+#include <thread>
 
 using namespace kvam;
 
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void aDroppedConnectionFreesTheLock();
     void theLaterSaveIsToldWhoSavedFirst();
     void aDeletedRecordIsNotSavedAgain();
+    void twoSavesAtOnceWaitForEachOther();
 
 private:
     std::unique_ptr<test::TestServerDatabase> m_server;
@@ -180,6 +182,55 @@ void TestServerConcurrency::aDeletedRecordIsNotSavedAgain()
     QVERIFY(!RecordVersionCheck::confirmUnchanged(m_b, zjhm, *readByB, failure));
     QVERIFY(m_b.rollback());
     QVERIFY2(failure.message.endsWith(QStringLiteral("删除，本次修改没有保存")), qPrintable(failure.message));
+}
+
+void TestServerConcurrency::twoSavesAtOnceWaitForEachOther()
+{
+    // As after a push: the record has never been changed on the server.
+    QVERIFY(exec(m_a, QStringLiteral("DELETE FROM kvam_record_version")));
+    QString error;
+    const std::optional<RecordVersion> read = RecordVersionCheck::read(m_a, zjhm, &error);
+    QVERIFY(read);
+    QCOMPARE(read->version, 0);
+
+    Failure failure;
+    QVERIFY(m_a.transaction());
+    QVERIFY2(RecordVersionCheck::confirmUnchanged(m_a, zjhm, *read, failure), qPrintable(failure.message));
+    QVERIFY(exec(m_a, QStringLiteral("UPDATE grjbxx00 SET z_xm = '赵六' WHERE z_zjhm = '%1'").arg(zjhm)));
+
+    // The second clerk saves on a thread of its own (a connection belongs to
+    // its thread), while the first has not committed yet.
+    bool secondPassed = true;
+    Failure secondFailure;
+    const test::TestServerDatabase &server = *m_server;
+    std::thread clerk([&] {
+        const QString name = QStringLiteral("concurrency-thread");
+        {
+            QSqlDatabase db = server.open(name);
+            if (db.transaction()) {
+                secondPassed = RecordVersionCheck::confirmUnchanged(db, zjhm, *read, secondFailure);
+                db.rollback();
+            }
+        }
+        ServerConnection::close(name);
+    });
+    // Waits until the second save waits for the first.
+    bool waiting = false;
+    for (int i = 0; i < 200 && !waiting; ++i) {
+        QSqlQuery locks(m_b);
+        waiting = locks.exec(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted")) && locks.next()
+                  && locks.value(0).toInt() > 0;
+        if (!waiting)
+            QTest::qWait(25);
+    }
+    const bool committed = m_a.commit();
+    clerk.join();
+    QVERIFY(waiting);
+    QVERIFY(committed);
+    QVERIFY(!secondPassed);
+    QVERIFY2(
+        secondFailure.message.startsWith(QStringLiteral("记录已被%1于").arg(qEnvironmentVariable("KVAM_TEST_PGUSER"))),
+        qPrintable(secondFailure.message));
 }
 
 QTEST_GUILESS_MAIN(TestServerConcurrency)
