@@ -31,7 +31,7 @@ public:
 private:
     bool fileExec(const QStringList &statements);
     bool copy(const server_tables::Table &table);
-    bool bind(sqlite3_stmt *insert, int at, const QSqlQuery &row, int i, Type type, int &next);
+    bool bind(sqlite3_stmt *insert, int at, const QSqlQuery &row, int &column, Type type);
     qint64 serverCount(const QString &table);
     qint64 fileCount(const QString &table);
     bool fail(const QString &error)
@@ -57,14 +57,14 @@ bool Pull::fileExec(const QStringList &statements)
     return true;
 }
 
-// Binds the server's value(s) at column i of row as parameter at; next is
-// the server column after it.
-bool Pull::bind(sqlite3_stmt *insert, int at, const QSqlQuery &row, int i, Type type, int &next)
+// Binds the server's value at column of row (two columns for Any: the
+// storage class, then the bytes) as parameter at, and moves column past it.
+bool Pull::bind(sqlite3_stmt *insert, int at, const QSqlQuery &row, int &column, Type type)
 {
-    next = i + 1;
+    const int i = column;
+    column += type == Type::Any ? 2 : 1;
     if (type == Type::Any) {
         const QString kind = row.value(i).toString();
-        next = i + 2;
         if (row.isNull(i + 1) || row.isNull(i))
             return sqlite3_bind_null(insert, at) == SQLITE_OK;
         const QByteArray bytes = row.value(i + 1).toByteArray();
@@ -117,9 +117,9 @@ bool Pull::copy(const server_tables::Table &table)
         return failFile();
     bool ok = true;
     while (ok && rows.next()) {
-        int i = 0;
+        int column = 0;
         for (int at = 1; ok && at <= table.columns.size(); ++at)
-            ok = bind(insert, at, rows, i, table.columns.at(at - 1).type, i);
+            ok = bind(insert, at, rows, column, table.columns.at(at - 1).type);
         ok = ok && sqlite3_step(insert) == SQLITE_DONE;
         if (!ok)
             failFile();
@@ -157,14 +157,12 @@ bool Pull::run(Failure &failure)
     };
     // The record tables first, then the history, so that the history's
     // triggers see none of the copied records.
-    QString error;
-    if (!fileExec({QStringLiteral("BEGIN")}) || !schema::create(m_file, &error, false))
+    if (!fileExec({QStringLiteral("BEGIN")}) || !schema::create(m_file, &m_error, false))
         return failed(QStringLiteral("无法建立数据库文件的表"));
-    const QString historyTable = QLatin1String(history::HistoryTable);
     const QString sourceTable = QLatin1String(history::SourceTable);
     for (const server_tables::Table &table : server_tables::transferred()) {
         if (table.name == sourceTable) {
-            if (!history::create(m_file, &error) || !fileExec({QStringLiteral("DELETE FROM ") + sourceTable}))
+            if (!history::create(m_file, &m_error) || !fileExec({QStringLiteral("DELETE FROM ") + sourceTable}))
                 return failed(QStringLiteral("无法建立数据库文件的修改历史"));
         }
         const qint64 rows = serverCount(table.name);
