@@ -122,7 +122,6 @@ private:
     sqlite3 *m_file;
     QSqlDatabase &m_server;
     PGconn *m_pg;
-    QString m_table;
     QString m_error;
 };
 
@@ -140,8 +139,9 @@ bool Push::fileHas(const QString &table, bool &has)
 {
     sqlite3_stmt *statement = nullptr;
     const QByteArray name = table.toUtf8();
-    int rc = sqlite3_prepare_v2(m_file, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?", -1,
-                                &statement, nullptr);
+    int rc =
+        sqlite3_prepare_v2(m_file, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND lower(name) = lower(?)",
+                           -1, &statement, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_STATIC);
     if (rc == SQLITE_OK)
