@@ -75,11 +75,12 @@ QString plainColumns(const server_tables::Table &table, qsizetype from = 0)
 
 // SQLite's date(x, '+0 days') IS x for a yyyy-mm-dd text: a day of the
 // proleptic Gregorian calendar, year 0000 included, which a cast to date
-// would refuse.
+// would refuse. Not STRICT, so that the server inlines it into the checks:
+// called as a function, it took half the time of a push.
 QString isDayFunction()
 {
     return QStringLiteral(
-        "CREATE FUNCTION kvam_is_day(t text) RETURNS boolean LANGUAGE sql IMMUTABLE STRICT AS $f$ "
+        "CREATE FUNCTION kvam_is_day(t text) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$ "
         "SELECT CASE WHEN t !~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$' THEN false ELSE "
         "substr(t, 6, 2)::int BETWEEN 1 AND 12 AND substr(t, 9, 2)::int BETWEEN 1 AND "
         "CASE WHEN substr(t, 6, 2)::int IN (4, 6, 9, 11) THEN 30 "
