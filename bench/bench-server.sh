@@ -7,8 +7,9 @@
 # file, encodes them, carries the code tables and the history, counts every
 # table and creates the triggers. Its processor time is no fair ratio against
 # psql streaming a ready file, so the goal is the wall time of an office's
-# move: under 15 s for 100,000 applicants (about the baseline's wall time,
-# which the table shows beside it, ratio near 1).
+# move: under 10 s for 100,000 applicants (3.8 s on an idle 2-core machine);
+# the table shows the wall ratio against the baseline beside it, near 1 as
+# the server's work dominates.
 source "$(dirname "$0")/lib.sh"
 n=${N:-100000}
 cluster="$(cd "$(dirname "$0")/.." && pwd)/tests/server/pg-cluster.sh"
@@ -44,4 +45,4 @@ measure push "kvam-cli push-to-server" copy "psql COPY of the applicants"
 digest() { pg -d "$1" -At -c "SELECT count(*) || ' ' || md5(string_agg(t::text, '|' ORDER BY z_zjhm)) FROM grjbxx00 t"; }
 same_rows() { [ "$(digest office)" = "$(digest plain)" ] && [ "$(digest office)" != "0 " ]; }
 same copy "$(commas "$n") applicants, the same rows on the server" same_rows
-goal "kvam-cli push-to-server, $(commas "$n") applicants" push copy "wall < 15"
+goal "kvam-cli push-to-server, $(commas "$n") applicants" push copy "wall < 10"
