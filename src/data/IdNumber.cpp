@@ -34,7 +34,9 @@ bool hasValidIdCheck(const QString &number)
     return idCheckCharacter(number.left(17)) == number.at(17);
 }
 
-IdCardFault identityCardFault(const QString &number)
+IdCardFault identityCardFault(const QString &number) { return identityCardFault(number, QDate::currentDate()); }
+
+IdCardFault identityCardFault(const QString &number, const QDate &today)
 {
     if (!hasValidIdCheck(number))
         return IdCardFault::CheckCharacter;
@@ -47,7 +49,7 @@ IdCardFault identityCardFault(const QString &number)
         return value;
     };
     const QDate birth(digits(6, 4), digits(10, 2), digits(12, 2));
-    if (!birth.isValid() || birth.year() < 1900 || birth > QDate::currentDate())
+    if (!birth.isValid() || birth.year() < 1900 || birth > today)
         return IdCardFault::BirthDate;
     return IdCardFault::None;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 // Identity numbers (z_zjhm): the record key, so one person has one number.
@@ -21,5 +22,7 @@ bool hasValidIdCheck(const QString &number);
 // never judged: codes change, and old numbers stay valid.
 enum class IdCardFault { None, CheckCharacter, BirthDate };
 IdCardFault identityCardFault(const QString &number);
+// The same against a given today, for a loop that asks it of many numbers.
+IdCardFault identityCardFault(const QString &number, const QDate &today);
 
 } // namespace kvam

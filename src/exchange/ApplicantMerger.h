@@ -2,6 +2,7 @@
 
 #include "exchange/SqliteStatement.h"
 
+#include <QDate>
 #include <QHash>
 #include <QString>
 #include <memory>
@@ -19,7 +20,7 @@ class PackageSource;
 // leaves the database as of its last commit, never with half a record.
 class ApplicantMerger {
 public:
-    static constexpr int BatchSize = 1000;
+    static constexpr int BatchSize = 10000;
 
     // Refused: the record is not stored, the next one may be (the words say
     // which value). DatabaseFailed: nothing more can be stored (read-only,
@@ -68,12 +69,20 @@ private:
     Result fail(SqliteStatement &statement, int resultCode);
     bool exec(const char *sql);
     bool loadUnnormalizedNumbers();
+    // SQLite's result code of the update or insert of the current record.
+    int update(const PackageSource &source, const QByteArray &number);
+    int insert(const PackageSource &source, const QByteArray &number);
+    int bindFlags(SqliteStatement &statement, int parameter, const PackageSource &source) const;
 
     QString m_connection;
     sqlite3 *m_db = nullptr;
-    std::unique_ptr<SqliteStatement> m_find, m_update, m_rekey, m_insert;
+    std::unique_ptr<SqliteStatement> m_update, m_rekey, m_insert;
     // Stored numbers not in their stored form, by that form.
     QHash<QString, QByteArray> m_unnormalized;
+    int m_columnCount = 0;
+    int m_numberColumn = -1;
+    // Birth dates after it are faulty; taken once, not for every record.
+    QDate m_today;
     bool m_numberFaulty = false;
     bool m_withZkbz = false;
     bool m_updateStatus = false;

@@ -29,6 +29,25 @@ void SqliteStatement::reset()
 
 void SqliteStatement::bindValue(int parameter, sqlite3_value *value) { sqlite3_bind_value(m_stmt, parameter, value); }
 
+void SqliteStatement::bindBorrowed(int parameter, sqlite3_value *value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_TEXT:
+        sqlite3_bind_text(m_stmt, parameter, reinterpret_cast<const char *>(sqlite3_value_text(value)),
+                          sqlite3_value_bytes(value), SQLITE_STATIC);
+        break;
+    case SQLITE_BLOB:
+        // An empty blob has no bytes to point at, and a null pointer would bind NULL.
+        if (sqlite3_value_bytes(value) == 0)
+            sqlite3_bind_zeroblob(m_stmt, parameter, 0);
+        else
+            sqlite3_bind_blob(m_stmt, parameter, sqlite3_value_blob(value), sqlite3_value_bytes(value), SQLITE_STATIC);
+        break;
+    default:
+        sqlite3_bind_value(m_stmt, parameter, value);
+    }
+}
+
 void SqliteStatement::bindText(int parameter, const QByteArray &utf8)
 {
     sqlite3_bind_text(m_stmt, parameter, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);

@@ -32,6 +32,9 @@ public:
 
     // Parameters count from 1.
     void bindValue(int parameter, sqlite3_value *value);
+    // The same without copying text or blob bytes: value must stay as it is
+    // until this statement is reset.
+    void bindBorrowed(int parameter, sqlite3_value *value);
     void bindText(int parameter, const QByteArray &utf8);
 
     int columnCount() const;

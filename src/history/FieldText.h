@@ -25,7 +25,4 @@ private:
     QHash<QString, QHash<QString, QString>> m_names;
 };
 
-// The code table that names the values of column, or "".
-QString codeTableOf(const QString &column);
-
 } // namespace kvam::history

@@ -2,6 +2,7 @@
 
 #include "app/Progress.h"
 #include "app/untGlobal.h"
+#include "data/CodedColumns.h"
 #include "reports/ReportColumns.h"
 #include "reports/ReportQuery.h"
 #include "reports/ReportRows.h"
@@ -15,27 +16,27 @@ using Align = DocxDocument::Alignment;
 
 const SelectColumn outputColumns[] = {
     {"z_xm", nullptr, "trim(z_xm)"},
-    {"z_csrq"},
-    {"z_first_xl", "T_DM_GRJBXX00_XL"},
-    {"z_first_bysj"},
-    {"z_first_sxzy", "T_DM_GRJBXX00_SXZY"},
-    {"z_last_xl", "T_DM_GRJBXX00_XL"},
-    {"z_last_bysj"},
-    {"z_last_sxzy", "T_DM_GRJBXX00_SXZY"},
+    decodedColumn("z_csrq"),
+    decodedColumn("z_first_xl"),
+    decodedColumn("z_first_bysj"),
+    decodedColumn("z_first_sxzy"),
+    decodedColumn("z_last_xl"),
+    decodedColumn("z_last_bysj"),
+    decodedColumn("z_last_sxzy"),
     // The top-level unit's name, then the unit's own: NULL, and so an empty
     // cell, when either is missing.
-    {"z_gzdw", "T_DM_GRJBXX00_GZDW", nullptr, "z_yijzgbm"},
-    {"z_cjgzsj"},
-    {"z_cszy", "T_DM_GRJBXX00_CSZY"},
-    {"z_sbxl", "T_DM_GRJBXX00_ZYJSZG"},
-    {"z_sbzg", "T_DM_GRJBXX00_ZYJSZG"},
-    {"z_sbdj", "T_DM_GRJBXX00_SBJB"},
-    {"z_sbzy", "T_DM_GRJBXX00_CSZY"},
-    {"z_jsfs", "T_DM_GRJBXX00_JSFS"},
-    {"z_jsjcj", "T_DM_GRJBXX00_ZCCJ"},
-    {"z_wycj", "T_DM_GRJBXX00_ZCCJ"},
-    {"z_xrjszg", "T_DM_GRJBXX00_ZYJSZG"},
-    {"z_xrjszgsj"},
+    {"z_gzdw", codeTableOf("z_gzdw"), nullptr, "z_yijzgbm"},
+    decodedColumn("z_cjgzsj"),
+    decodedColumn("z_cszy"),
+    decodedColumn("z_sbxl"),
+    decodedColumn("z_sbzg"),
+    decodedColumn("z_sbdj"),
+    decodedColumn("z_sbzy"),
+    decodedColumn("z_jsfs"),
+    decodedColumn("z_jsjcj"),
+    decodedColumn("z_wycj"),
+    decodedColumn("z_xrjszg"),
+    decodedColumn("z_xrjszgsj"),
 };
 
 constexpr int columnCount = int(std::size(outputColumns));
