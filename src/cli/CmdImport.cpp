@@ -5,6 +5,7 @@
 #include "cli/TsvOutput.h"
 #include "exchange/PackageRuns.h"
 #include "exchange/PreviewWorkbook.h"
+#include "history/Backups.h"
 #include "platform/VisibleText.h"
 
 #include <QFileInfo>
@@ -83,11 +84,12 @@ int importCommand(Arguments &args)
     const bool allRecords = args.flag(QStringLiteral("--all-records"));
     const bool updateStatus = args.flag(QStringLiteral("--update-status"));
     const bool preview = args.flag(QStringLiteral("--dry-run"));
+    const bool deleteOldBackups = args.flag(QStringLiteral("--delete-old-backups"));
     const std::optional<QString> workbook = args.option(QStringLiteral("--xlsx"));
     const QStringList packages = args.rest();
     if (packages.isEmpty() || !args.unknownOptions().isEmpty() || (workbook && !preview)) {
         err(QStringLiteral("usage: kvam-cli [--dir DIR] import [--dry-run [--xlsx OUT.xlsx]] [--all-records] "
-                           "[--update-status] PACKAGE.ps...\n"));
+                           "[--update-status] [--delete-old-backups] PACKAGE.ps...\n"));
         return WrongUsage;
     }
     ImportRejected = allRecords;
@@ -96,7 +98,10 @@ int importCommand(Arguments &args)
         consoleUi().answerAll(MsgAnswer::Yes);
         return dryRun(packages, workbook);
     }
-    // The only question of an import is whether to stop after Ctrl+C.
+    // Ctrl+C asks whether to stop: yes. A backup that lacks room asks whether
+    // to delete an old copy: only when the command line says so, since no
+    // clerk sees the question.
+    consoleUi().answerQuestions(backups::oldCopyQuestionStart(), deleteOldBackups ? MsgAnswer::Yes : MsgAnswer::No);
     consoleUi().answerAll(MsgAnswer::Yes);
 
     QList<ImportedPackage> done;
@@ -125,8 +130,10 @@ int importCommand(Arguments &args)
     return ok ? Done : Failed;
 }
 
-const Command command("import", "import [--dry-run [--xlsx OUT.xlsx]] [--all-records] [--update-status] PACKAGE.ps...",
-                      importCommand);
+const Command command(
+    "import",
+    "import [--dry-run [--xlsx OUT.xlsx]] [--all-records] [--update-status] [--delete-old-backups] PACKAGE.ps...",
+    importCommand);
 
 } // namespace
 

@@ -12,6 +12,10 @@ MsgAnswer ConsoleUi::message(const QString &text, const QString &caption, MsgIco
     err(caption + QStringLiteral(": ") + visibleLines(text) + QLatin1Char('\n'));
     if (buttons == MsgButtons::Ok)
         return MsgAnswer::Ok;
+    for (const auto &[start, answer] : m_byStart) {
+        if (text.startsWith(start))
+            return answer;
+    }
     if (!m_answers.isEmpty())
         return m_answers.dequeue();
     if (m_hasAlways)

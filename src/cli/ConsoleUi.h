@@ -2,6 +2,8 @@
 
 #include "platform/Ui.h"
 
+#include <QList>
+#include <QPair>
 #include <QQueue>
 
 namespace kvam::cli {
@@ -19,12 +21,16 @@ public:
         m_hasAlways = true;
     }
 
+    // Answers the questions that begin with start so, before any other rule.
+    void answerQuestions(const QString &start, MsgAnswer answer) { m_byStart.append({start, answer}); }
+
     MsgAnswer message(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons) override;
     QString openFileName(const QString &filter) override;
     QString saveFileName(const QString &filter, const QString &defaultSuffix) override;
     void beep() override {}
 
 private:
+    QList<QPair<QString, MsgAnswer>> m_byStart;
     QQueue<MsgAnswer> m_answers;
     MsgAnswer m_always = MsgAnswer::No;
     bool m_hasAlways = false;

@@ -20,6 +20,8 @@
 
 namespace kvam::backups {
 
+QString oldCopyQuestionStart() { return QStringLiteral("磁盘空间不足，无法备份数据库。是否删除"); }
+
 namespace {
 
 FreeSpace &freeSpaceProbe()
@@ -156,8 +158,9 @@ bool makeRoom(qint64 bytes, const QString &spare, const Question &ask)
         if (b.when >= old || b.name == spare)
             continue;
         if (ask
-            && ask(QStringLiteral("磁盘空间不足，无法备份数据库。是否删除%1的备份“%2”（%3）以腾出空间？")
-                       .arg(b.when.toString(QStringLiteral("yyyy-MM-dd HH:mm")), b.what, sizeText(b.size))))
+            && ask(oldCopyQuestionStart()
+                   + QStringLiteral("%1的备份“%2”（%3）以腾出空间？")
+                         .arg(b.when.toString(QStringLiteral("yyyy-MM-dd HH:mm")), b.what, sizeText(b.size))))
             QFile::remove(b.file);
     }
     return freeSpaceProbe()(folder()) >= bytes;

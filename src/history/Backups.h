@@ -47,6 +47,9 @@ QList<Backup> list();
 // when there is still no room.
 // A yes/no question to the clerk (caption 选择); without one the answer is no.
 using Question = std::function<bool(const QString &text)>;
+// How that question about an old copy begins, for a caller that answers it
+// without a clerk.
+QString oldCopyQuestionStart();
 Made make(const QString &databaseFile, const QString &what, const Question &ask = {});
 // Asks through a worker's reporter.
 Question askingThrough(TaskReporter &reporter);
