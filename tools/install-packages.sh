@@ -9,6 +9,9 @@ packages=(
   qt6-charts-dev
   libqt6opengl6-dev # Qt Charts' CMake package needs it; qt6-charts-dev does not pull it in
   libsqlite3-dev sqlite3 libzip-dev libxlsxwriter-dev
+  libqt6sql6-psql # server mode
+  libpq-dev # COPY on the server connection's own handle
+  postgresql # the private cluster of the server tests
   mdbtools-dev libmdb3 libjpeg-dev
   fonts-noto-cjk xdg-utils
   xvfb xauth python3-openpyxl python3-docx unzip zip

@@ -6,6 +6,7 @@
 #include "cli/TerminalTaskRunner.h"
 #include "data/SchemaUpgrade.h"
 #include "platform/DocumentOpener.h"
+#include "server/FileOnlyNotice.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,9 +45,15 @@ int main(int argc, char *argv[])
     // Every command but the ones that make the database works on one of this
     // version: an earlier one is upgraded first.
     const QStringList makers{QStringLiteral("init"), QStringLiteral("migrate")};
+    // Commands that work on the server database rather than the file.
+    const QStringList onServer{QStringLiteral("pull-from-server"), QStringLiteral("server-check")};
+    // The other commands do not work on the server yet: say so, so that no
+    // one takes the file's results for the server's.
+    if (!onServer.contains(command) && command != QLatin1String("push-to-server"))
+        cli::err(fileOnlyNotice(AppDir, command));
     Failure upgradeFailure;
     QString upgradeNotice;
-    if (!makers.contains(command)
+    if (!makers.contains(command) && !onServer.contains(command)
         && !UpgradeMainDatabase(DataSourceOf(ConnectionString), upgradeFailure, upgradeNotice)) {
         LogError(upgradeFailure);
         return cli::Failed;

@@ -173,9 +173,7 @@ bool rebuild(Steps &steps, const QString &table)
 
 bool upgradeFromUntyped(Steps &steps)
 {
-    if (!steps.exec(QStringLiteral("CREATE TABLE %1 (z_table TEXT, z_key ANY, z_rowid INTEGER, z_column TEXT, "
-                                   "z_value ANY, z_reason TEXT, z_whole INTEGER) STRICT")
-                        .arg(QLatin1String(SetAsideTable))))
+    if (!steps.exec(setAsideCreateStatement()))
         return false;
     for (const QString &table : schema::tables()) {
         const QVariant exists = steps.scalar(
@@ -281,6 +279,13 @@ SchemaUpgradeResult upgrade(QSqlDatabase &db)
 }
 
 } // namespace
+
+QString setAsideCreateStatement()
+{
+    return QStringLiteral("CREATE TABLE %1 (z_table TEXT, z_key ANY, z_rowid INTEGER, z_column TEXT, "
+                          "z_value ANY, z_reason TEXT, z_whole INTEGER) STRICT")
+        .arg(QLatin1String(SetAsideTable));
+}
 
 SchemaUpgradeResult upgradeSchema(const QString &databaseFile)
 {

@@ -10,6 +10,8 @@ namespace kvam {
 // Where an upgrade keeps the values its typed columns refuse: the table, the
 // row (its key and rowid), the column, the value as it was and why.
 inline constexpr char SetAsideTable[] = "kvam_set_aside";
+// The statement that creates it.
+QString setAsideCreateStatement();
 
 struct SchemaUpgradeResult {
     enum class Status {

@@ -6,7 +6,7 @@
 # untGlobal.cpp defines the LogError family, which the callers use, on
 # showMessage.
 src=${1:?source folder}
-hits=$(cd "$src" && grep -rnE '(^|[^A-Za-z0-9_])(LogError|ui|showMessage|askYesNo)\(' app data browse edit exchange jet reports \
+hits=$(cd "$src" && grep -rnE '(^|[^A-Za-z0-9_])(LogError|ui|showMessage|askYesNo)\(' app data browse edit exchange jet reports server \
          --include='*.cpp' --include='*.h' \
        | grep -v '^[^:]*/gui/' \
        | grep -v '^app/main\.cpp:' \

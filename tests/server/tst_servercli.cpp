@@ -1,0 +1,152 @@
+#include "server/ServerConfig.h"
+#include "server/gui/FileOnlyStartup.h"
+#include "support/TestAppDir.h"
+#include "support/TestServer.h"
+#include "support/TestUi.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+using namespace kvam;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run cli(const QString &dir, const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(KVAM_APP_DIR "/kvam-cli"), QStringList{QStringLiteral("--dir"), dir} + args);
+    if (!p.waitForFinished(120000))
+        return {};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+class TestServerCli : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void pushCheckPull();
+    void commandsSayTheyWorkOnTheFile();
+    void programAsksBeforeWorkingOnTheFile_data();
+    void programAsksBeforeWorkingOnTheFile();
+};
+
+void TestServerCli::initTestCase() { qputenv("PGPASSFILE", "/nonexistent/pgpass"); }
+
+void TestServerCli::pushCheckPull()
+{
+    KVAM_REQUIRE_TEST_SERVER();
+    test::TestAppDir dir(25);
+    QVERIFY(dir.isValid());
+    test::TestServerDatabase server;
+    QVERIFY(server.isValid() && server.writeConfig(dir.path()));
+    const QString described = server.config().describe();
+
+    Run r = cli(dir.path(), {QStringLiteral("server-check")});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(
+        r.err,
+        QStringLiteral("错误: 数据库%1是空的，请先用kvam-cli push-to-server把数据库文件复制进去\n").arg(server.name()));
+
+    r = cli(dir.path(), {QStringLiteral("push-to-server")});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QStringLiteral("提示: 数据库文件已复制到服务器数据库%1，共25名人员\n").arg(described));
+    r = cli(dir.path(), {QStringLiteral("push-to-server")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("只能复制到空数据库，未作任何更改")), qPrintable(r.err));
+
+    r = cli(dir.path(), {QStringLiteral("server-check")});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    const QStringList lines = r.out.split(u'\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0), QStringLiteral("server\tdatabase\tschema_version\tapplicants"));
+    QVERIFY2(lines.at(1).startsWith(QLatin1String("PostgreSQL ")), qPrintable(lines.at(1)));
+    QVERIFY(lines.at(1).endsWith(QStringLiteral("\t%1\t1\t25").arg(described)));
+
+    // Without FILE: a new data/kvam.mdb, never over the one there.
+    r = cli(dir.path(), {QStringLiteral("pull-from-server")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.startsWith(QStringLiteral("错误: 文件%1已存在，不会覆盖").arg(dir.databaseFile())),
+             qPrintable(r.err));
+    const QString pulled = dir.file(QStringLiteral("office.mdb"));
+    r = cli(dir.path(), {QStringLiteral("pull-from-server"), pulled});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QStringLiteral("提示: 服务器数据库%1已复制到数据库文件%2\n").arg(described, pulled));
+    QVERIFY(QFile::exists(pulled));
+
+    // Every failure says why, and exits 1.
+    QFile conf(ServerConfig::fileIn(dir.path()));
+    QVERIFY(conf.open(QIODevice::Append));
+    conf.write("password=secret\n");
+    conf.close();
+    r = cli(dir.path(), {QStringLiteral("server-check")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("第6行保存了密码")), qPrintable(r.err));
+    QCOMPARE(cli(dir.path(), {QStringLiteral("pull-from-server"), QStringLiteral("a"), QStringLiteral("b")}).exitCode,
+             2);
+}
+
+void TestServerCli::commandsSayTheyWorkOnTheFile()
+{
+    test::TestAppDir dir(3);
+    QVERIFY(dir.isValid());
+    Run r = cli(dir.path(), {QStringLiteral("query"), QStringLiteral("--all")});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    QFile conf(ServerConfig::fileIn(dir.path()));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("host=db.office\ndbname=kvam\nuser=clerk1\n");
+    conf.close();
+    const Run withServer = cli(dir.path(), {QStringLiteral("query"), QStringLiteral("--all")});
+    QCOMPARE(withServer.exitCode, 0);
+    QCOMPARE(withServer.out, r.out);
+    QCOMPARE(withServer.err,
+             QStringLiteral("提示: 已配置数据库服务器clerk1@db.office:5432/kvam（data/server.conf），"
+                            "但本版本的kvam-cli query只处理数据库文件data/kvam.mdb，不处理服务器上的数据\n"));
+}
+
+void TestServerCli::programAsksBeforeWorkingOnTheFile_data()
+{
+    QTest::addColumn<bool>("configured");
+    QTest::addColumn<bool>("agrees");
+    QTest::newRow("no server") << false << false;
+    QTest::newRow("server, the clerk agrees") << true << true;
+    QTest::newRow("server, the clerk declines") << true << false;
+}
+
+void TestServerCli::programAsksBeforeWorkingOnTheFile()
+{
+    QFETCH(bool, configured);
+    QFETCH(bool, agrees);
+    test::TestAppDir dir;
+    QVERIFY(dir.isValid());
+    if (configured) {
+        QFile conf(ServerConfig::fileIn(dir.path()));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("host=db.office\ndbname=kvam\nuser=clerk1\n");
+    }
+    test::TestUi ui;
+    if (configured)
+        ui.queueAnswer(agrees ? MsgAnswer::Yes : MsgAnswer::No);
+    QCOMPARE(confirmFileOnlyAtStart(), !configured || agrees);
+    QCOMPARE(ui.messages().size(), configured ? 1 : 0);
+    if (configured) {
+        QCOMPARE(ui.last().caption, QStringLiteral("选择"));
+        QCOMPARE(ui.last().text,
+                 QStringLiteral("已配置数据库服务器clerk1@db.office:5432/kvam（data/server.conf），"
+                                "但本版本的程序只能使用本机的数据库文件data/kvam.mdb，不能使用服务器上"
+                                "的数据，所做的修改也不会保存到服务器上。\n\n是否使用数据库文件继续运行？"));
+    }
+}
+
+QTEST_MAIN(TestServerCli)
+#include "tst_servercli.moc"
