@@ -149,7 +149,8 @@ void TestServerQuery::sameOutputAsTheFile()
     QVERIFY2(server.err.startsWith(notice), qPrintable(server.err));
     QCOMPARE(server.err.mid(notice.size()), file.err);
     if (exitCode == 0) {
-        QVERIFY(file.out.count('\n') >= 1);
+        // A header, and rows but where the case asks for none.
+        QCOMPARE(file.out.count('\n') > 1, QByteArray(QTest::currentDataTag()) != "empty result");
         QCOMPARE(server.out, file.out);
     }
 }
