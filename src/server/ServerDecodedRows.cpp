@@ -1,9 +1,10 @@
 #include "server/ServerDecodedRows.h"
 
-#include "data/Schema.h"
 #include "platform/SqlDialect.h"
+#include "server/ServerCodeTables.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cstdlib>
 #include <libpq-fe.h>
 #include <memory>
@@ -44,46 +45,13 @@ void ServerDecodedRows::close()
     m_outputs.clear();
     m_values.clear();
     m_names.clear();
-    sqlite3_close(m_codes);
-    m_codes = nullptr;
+    m_codes.reset();
 }
 
 bool ServerDecodedRows::fail(const QString &error)
 {
     m_error = error;
     return false;
-}
-
-bool ServerDecodedRows::copyCodeTable(const QString &table)
-{
-    for (const QString &statement : schema::createStatements(table)) {
-        if (sqlite3_exec(m_codes, statement.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            return fail(QString::fromUtf8(sqlite3_errmsg(m_codes)));
-    }
-    // In the order the server keeps them: the first of equal codes wins, as
-    // in the file's table order.
-    const QByteArray select = QStringLiteral("SELECT z_bm, z_mc FROM %1 ORDER BY ctid").arg(table).toUtf8();
-    const Result rows(PQexec(m_pg, select.constData()));
-    if (PQresultStatus(rows.get()) != PGRES_TUPLES_OK)
-        return fail(QString::fromUtf8(PQresultErrorMessage(rows.get())));
-    const QByteArray insert = QStringLiteral("INSERT INTO %1 (z_bm, z_mc) VALUES (?, ?)").arg(table).toUtf8();
-    sqlite3_stmt *raw = nullptr;
-    if (sqlite3_prepare_v2(m_codes, insert.constData(), -1, &raw, nullptr) != SQLITE_OK)
-        return fail(QString::fromUtf8(sqlite3_errmsg(m_codes)));
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(raw, sqlite3_finalize);
-    for (int r = 0; r < PQntuples(rows.get()); ++r) {
-        for (int f = 0; f < 2; ++f) {
-            if (PQgetisnull(rows.get(), r, f))
-                sqlite3_bind_null(raw, f + 1);
-            else
-                sqlite3_bind_text(raw, f + 1, PQgetvalue(rows.get(), r, f), PQgetlength(rows.get(), r, f),
-                                  SQLITE_STATIC);
-        }
-        if (sqlite3_step(raw) != SQLITE_DONE)
-            return fail(QString::fromUtf8(sqlite3_errmsg(m_codes)));
-        sqlite3_reset(raw);
-    }
-    return true;
 }
 
 bool ServerDecodedRows::open(PGconn *pg, const DecodedSelect &select, const QString &where)
@@ -93,34 +61,28 @@ bool ServerDecodedRows::open(PGconn *pg, const DecodedSelect &select, const QStr
     m_error.clear();
     if (!m_pg)
         return fail(QStringLiteral("no PostgreSQL connection"));
-    if (sqlite3_open(":memory:", &m_codes) != SQLITE_OK)
-        return fail(QStringLiteral("cannot open a database in memory"));
-    // grjbxx00 itself, empty, tells the decoders its columns' types.
-    QStringList copied{QStringLiteral("grjbxx00")};
-    for (const QString &statement : schema::createStatements(copied.first())) {
-        if (sqlite3_exec(m_codes, statement.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            return fail(QString::fromUtf8(sqlite3_errmsg(m_codes)));
+    QStringList tables;
+    for (const SelectColumn &c : select.columns) {
+        if (c.prefixColumn)
+            return fail(QStringLiteral("joined code names are not read from the server"));
+        if (c.codeTable && !tables.contains(QLatin1String(c.codeTable)))
+            tables << QString::fromLatin1(c.codeTable);
     }
-    size_t decoderCount = 0;
-    for (const SelectColumn &c : select.columns)
-        decoderCount += c.codeTable ? 1 : 0;
-    m_decoders.reserve(decoderCount); // the outputs point at them
+    m_codes = std::make_unique<ServerCodeTables>(QStringLiteral("kvam-server-codes-%1").arg(quintptr(this)));
+    QString error;
+    if (!m_codes->copy(m_pg, tables, &error))
+        return fail(error);
+    m_decoders.reserve(size_t(std::count_if(select.columns.begin(), select.columns.end(),
+                                            [](const SelectColumn &c) { return c.codeTable != nullptr; })));
 
     QStringList items;
     for (const SelectColumn &c : select.columns) {
         Output &o = m_outputs.emplace_back();
-        if (c.prefixColumn)
-            return fail(QStringLiteral("joined code names are not read from the server"));
         if (c.codeTable) {
             const QString table = QString::fromLatin1(c.codeTable);
-            if (!copied.contains(table)) {
-                if (!copyCodeTable(table))
-                    return false;
-                copied << table;
-            }
             CodeDecoder &decoder = m_decoders.emplace_back();
             QString why;
-            if (!decoder.load(m_codes, table, QString::fromLatin1(c.column), &why))
+            if (!decoder.load(m_codes->handle(), table, QString::fromLatin1(c.column), &why))
                 return fail(why);
             o.decoder = &decoder;
             items << QString::fromLatin1(c.column);

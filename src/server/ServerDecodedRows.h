@@ -6,16 +6,17 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <string>
 #include <vector>
-
-struct sqlite3;
 
 // libpq's own declarations, without its headers.
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
 
 namespace kvam {
+
+class ServerCodeTables;
 
 // The rows of a DecodedSelect read from the server, the same bytes as
 // DecodedRows gives on the file for the same data: the same columns and
@@ -54,11 +55,10 @@ private:
         const CodeDecoder *decoder = nullptr;
     };
 
-    bool copyCodeTable(const QString &table);
     bool fail(const QString &error);
 
     PGconn *m_pg = nullptr;
-    sqlite3 *m_codes = nullptr;
+    std::unique_ptr<ServerCodeTables> m_codes;
     PGresult *m_row = nullptr;
     bool m_running = false;
     std::vector<CodeDecoder> m_decoders;

@@ -40,6 +40,8 @@ private Q_SLOTS:
     void cleanupTestCase();
     void sameOutputAsTheFile_data();
     void sameOutputAsTheFile();
+    void sameStatisticsAsTheFile_data();
+    void sameStatisticsAsTheFile();
 
 private:
     Run onFile(const QStringList &args);
@@ -153,6 +155,47 @@ void TestServerQuery::sameOutputAsTheFile()
         QCOMPARE(file.out.count('\n') > 1, QByteArray(QTest::currentDataTag()) != "empty result");
         QCOMPARE(server.out, file.out);
     }
+}
+
+void TestServerQuery::sameStatisticsAsTheFile_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    // Units of the first and the second level that hold applicants.
+    const QString first = m_dir->scalar(QStringLiteral("SELECT max(z_yijzgbm) FROM grjbxx00")).toString();
+    const QString second = m_dir->scalar(QStringLiteral("SELECT max(z_erjzgbm) FROM grjbxx00")).toString();
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    for (int m = 0; m <= 4; ++m) {
+        for (const char *flag : {"psbz", "shbz"}) {
+            QTest::addRow("statistic %d, %s", m, flag)
+                << QStringList{QStringLiteral("--flag"), QString::fromLatin1(flag), QStringLiteral("--statistic"),
+                               QString::number(m)}
+                << 0;
+        }
+    }
+    QTest::newRow("statistic 2 of a first-level unit")
+        << QStringList{"--flag", "psbz", "--statistic", "2", "--unit", first} << 0;
+    QTest::newRow("statistic 3 of a second-level unit")
+        << QStringList{"--flag", "shbz", "--statistic", "3", "--unit", second} << 0;
+    QTest::newRow("no such unit") << QStringList{"--flag", "psbz", "--statistic", "0", "--unit", "nosuchunit"} << 1;
+}
+
+void TestServerQuery::sameStatisticsAsTheFile()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    args.prepend(QStringLiteral("stats"));
+    const Run file = onFile(args);
+    const Run server = onServer(args);
+    QCOMPARE(file.exitCode, exitCode);
+    QCOMPARE(server.exitCode, exitCode);
+    const QString notice = QStringLiteral("提示: kvam-cli stats使用数据库服务器%1（data/server.conf）\n")
+                               .arg(m_server->config().describe());
+    QVERIFY2(server.err.startsWith(notice), qPrintable(server.err));
+    QCOMPARE(server.err.mid(notice.size()), file.err);
+    if (exitCode == 0)
+        QVERIFY(file.out.count('\n') > 2);
+    QCOMPARE(server.out, file.out);
 }
 
 QTEST_GUILESS_MAIN(TestServerQuery)
