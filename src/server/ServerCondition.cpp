@@ -349,7 +349,7 @@ Tokens comparison(const Token &column, ColumnType type, const QString &op, const
     else if (!sign.isEmpty())
         return {column, {Token::Operator, op}, {Token::Operator, sign}, literal};
     if (type == ColumnType::Text && (op.startsWith(u'<') || op.startsWith(u'>')) && op != QLatin1String("<>"))
-        value.text += QStringLiteral(" COLLATE \"C\"");
+        value.text = QStringLiteral("(%1 COLLATE \"C\")").arg(value.text);
     return {column, {Token::Operator, op}, value};
 }
 
@@ -387,6 +387,22 @@ Tokens coerceComparisons(const Tokens &t)
                 for (const Token &token : comparison(t[size_t(i)], type, t[size_t(i + 1)].text, sign, literal))
                     out.push_back(token);
                 i = end;
+                continue;
+            }
+        }
+        // text column [not] between literal and literal
+        const qsizetype between = isWord(t, i + 1, "not") ? i + 2 : i + 1;
+        if (bare && type == ColumnType::Text && isWord(t, between, "between")) {
+            QString lowSign, highSign;
+            const qsizetype low = literalAt(between + 1, &lowSign);
+            const qsizetype high = low > 0 && isWord(t, low, "and") ? literalAt(low + 1, &highSign) : -1;
+            if (high > 0 && closesOperand(t, high)) {
+                out.insert(out.end(), t.begin() + i, t.begin() + between + 1);
+                out.push_back(comparison(t[size_t(i)], type, QStringLiteral(">="), lowSign, t[size_t(low - 1)]).back());
+                out.push_back(t[size_t(low)]);
+                out.push_back(
+                    comparison(t[size_t(i)], type, QStringLiteral("<="), highSign, t[size_t(high - 1)]).back());
+                i = high;
                 continue;
             }
         }

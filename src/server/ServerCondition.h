@@ -11,7 +11,8 @@ namespace kvam {
 //   as SQLite does: a number with a text column as its text, a text with a
 //   whole-number column as the number it reads as (and, when it reads as
 //   none, as a text, which every number is less than);
-// - texts order by their bytes (COLLATE "C"), as SQLite's BINARY;
+// - a text column compared with a literal (<, >, BETWEEN) orders by bytes
+//   (COLLATE "C"), as SQLite's BINARY;
 // - LIKE folds only ASCII letters and knows no escape character;
 // - ifnull, instr, lower and upper become their PostgreSQL equivalents.
 // Functions outside a short list of those that mean the same on both, and

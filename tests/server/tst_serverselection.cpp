@@ -69,6 +69,11 @@ void TestServerSelection::initTestCase()
     QSqlDatabase db = m_server->open(serverConnection);
     Failure failure;
     QVERIFY2(pushToServer(m_dir->databaseFile(), db, failure), qPrintable(failure.message + failure.errorText));
+    // An office's server orders texts by its language unless told otherwise;
+    // the test cluster's own order is the bytes'.
+    QVERIFY(
+        m_server->exec({QStringLiteral("ALTER TABLE grjbxx00 ALTER COLUMN z_xm TYPE text COLLATE \"und-x-icu\""),
+                        QStringLiteral("ALTER TABLE grjbxx00 ALTER COLUMN z_csrq TYPE text COLLATE \"und-x-icu\"")}));
 }
 
 void TestServerSelection::cleanupTestCase()
@@ -106,6 +111,8 @@ void TestServerSelection::sameRecordsAsTheFile_data()
     QTest::newRow("number against a text column")
         << QStringList{"z_bz = 2.50 or z_sbxl = 1 or z_first_sxzy > 5"} << QString();
     QTest::newRow("texts order by bytes") << QStringList{"z_xm > 'a' and z_xm < 'z'"} << QString();
+    QTest::newRow("texts between, by bytes")
+        << QStringList{"z_xm between 'a' and 'z' or z_csrq not between '1' and '2'"} << QString();
     QTest::newRow("NULL and empty") << QStringList{"z_bz = '' or z_csrq is null"} << QString();
     QTest::newRow("functions") << QStringList{"ifnull(z_bz, '') = '' and lower(z_xm) <> 'wang li' and "
                                               "instr(z_xm, 'a') = 0 and length(trim(z_xm)) > 1"}
