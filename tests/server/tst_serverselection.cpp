@@ -2,6 +2,7 @@
 #include "platform/SqlDialect.h"
 #include "server/ServerSelection.h"
 #include "server/ServerTransfer.h"
+#include "support/FixtureCases.h"
 #include "support/TestAppDir.h"
 #include "support/TestServer.h"
 
@@ -41,8 +42,12 @@ private Q_SLOTS:
     void cleanupTestCase();
     void sameRecordsAsTheFile_data();
     void sameRecordsAsTheFile();
+    void conditionFilesSelectTheSame_data() { test::addFixtureRows(QStringLiteral("conditions")); }
+    void conditionFilesSelectTheSame();
 
 private:
+    void compare(CurrentSelection onFile, CurrentSelection onServer, const QString &serverRefusal);
+
     std::unique_ptr<test::TestAppDir> m_dir;
     std::unique_ptr<test::TestServerDatabase> m_server;
 };
@@ -148,11 +153,21 @@ void TestServerSelection::sameRecordsAsTheFile()
 {
     QFETCH(QStringList, condition);
     QFETCH(QString, serverRefusal);
-    QSqlDatabase server = QSqlDatabase::database(serverConnection);
+    compare(CurrentSelection::fromLines(condition), CurrentSelection::fromLines(condition), serverRefusal);
+}
 
-    CurrentSelection onFile = CurrentSelection::fromLines(condition);
+// The committed condition files, read as the program reads querycon.sql.
+void TestServerSelection::conditionFilesSelectTheSame()
+{
+    QFETCH(QString, folder);
+    const QString file = folder + QStringLiteral("/querycon.sql");
+    compare(CurrentSelection::fromFile(file), CurrentSelection::fromFile(file), QString());
+}
+
+void TestServerSelection::compare(CurrentSelection onFile, CurrentSelection onServer, const QString &serverRefusal)
+{
+    QSqlDatabase server = QSqlDatabase::database(serverConnection);
     onFile.verify(m_dir->db());
-    CurrentSelection onServer = CurrentSelection::fromLines(condition);
     const QString where = ServerSelection::where(onServer, server);
     QCOMPARE(where.isEmpty(), !onServer.isValid());
 
