@@ -36,4 +36,11 @@ QString fileOnlyNotice(const QString &appDir, const QString &command)
         .arg(configured(appDir), command);
 }
 
+QString fileOnlyStatus(const QString &appDir)
+{
+    if (!ServerConfig::existsIn(appDir))
+        return {};
+    return QStringLiteral("数据库：本机文件data/kvam.mdb（未使用服务器）");
+}
+
 } // namespace kvam

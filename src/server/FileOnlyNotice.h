@@ -15,4 +15,8 @@ QString fileOnlyQuestion(const QString &appDir);
 // error when data/server.conf is there; empty when it is not.
 QString fileOnlyNotice(const QString &appDir, const QString &command);
 
+// What the main window's status bar says of the database in use when
+// data/server.conf is there; empty when it is not.
+QString fileOnlyStatus(const QString &appDir);
+
 } // namespace kvam
