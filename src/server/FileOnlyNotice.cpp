@@ -43,4 +43,11 @@ QString serverNotice(const QString &appDir, const QString &command)
     return QStringLiteral("提示: kvam-cli %1使用%2\n").arg(command, configured(appDir));
 }
 
+QString fileOnlyStatus(const QString &appDir)
+{
+    if (!ServerConfig::existsIn(appDir))
+        return {};
+    return QStringLiteral("数据库：本机文件data/kvam.mdb（未使用服务器）");
+}
+
 } // namespace kvam

@@ -19,4 +19,8 @@ QString fileOnlyNotice(const QString &appDir, const QString &command);
 // error when data/server.conf is there, naming the server; empty when not.
 QString serverNotice(const QString &appDir, const QString &command);
 
+// What the main window's status bar says of the database in use when
+// data/server.conf is there; empty when it is not.
+QString fileOnlyStatus(const QString &appDir);
+
 } // namespace kvam

@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -142,6 +143,7 @@ private Q_SLOTS:
     void closingAsksFirst();
     void fieldSelection();
     void helpAndAbout();
+    void statusBarNamesTheFileWhileAServerIsConfigured();
 };
 
 void TestMainWindow::layoutAndStatusChoices()
@@ -573,6 +575,25 @@ void TestMainWindow::helpAndAbout()
     QCOMPARE(version, QStringLiteral("评审版 V1.0 build081014"));
     for (QAction *a : f.window->findChildren<QAction *>())
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+}
+
+// Nothing changes for an office without a server; with one configured, the
+// status bar says that the program works on the file.
+void TestMainWindow::statusBarNamesTheFileWhileAServerIsConfigured()
+{
+    test::TestAppDir dir(1);
+    {
+        TfrmMain window(dir.programFile());
+        QVERIFY(!window.findChild<QLabel *>(QStringLiteral("lblDatabase")));
+    }
+    QFile conf(dir.file(QStringLiteral("data/server.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("host=/tmp\ndbname=kvam\nuser=clerk\n");
+    conf.close();
+    TfrmMain window(dir.programFile());
+    const auto *label = window.findChild<QLabel *>(QStringLiteral("lblDatabase"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("数据库：本机文件data/kvam.mdb（未使用服务器）"));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -21,6 +21,7 @@
 #include "platform/Ui.h"
 #include "reports/gui/ReportActions.h"
 #include "reports/gui/untReport.h"
+#include "server/FileOnlyNotice.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -163,6 +164,13 @@ void TfrmMain::buildLayout()
     m_lblSelectedCount->setObjectName(QStringLiteral("lblSelectedCount"));
     statusBar()->addPermanentWidget(m_lblRecordCount, 1);
     statusBar()->addPermanentWidget(m_lblSelectedCount);
+    // With a server configured, the clerk who chose to go on with the file
+    // keeps seeing so.
+    if (const QString database = fileOnlyStatus(AppDir); !database.isEmpty()) {
+        auto *label = new QLabel(database, statusBar());
+        label->setObjectName(QStringLiteral("lblDatabase"));
+        statusBar()->addPermanentWidget(label);
+    }
 
     connect(m_btnAddNew, &QPushButton::clicked, this, &TfrmMain::btnAddNewClick);
     connect(m_btnDelete, &QPushButton::clicked, this, &TfrmMain::btnDeleteClick);
