@@ -199,7 +199,6 @@ const QHash<QString, QString> &functions()
         {QStringLiteral("ltrim"), QStringLiteral("ltrim")},
         {QStringLiteral("rtrim"), QStringLiteral("rtrim")},
         {QStringLiteral("replace"), QStringLiteral("replace")},
-        {QStringLiteral("substr"), QStringLiteral("substr")},
         {QStringLiteral("instr"), QStringLiteral("strpos")},
         {QStringLiteral("count"), QStringLiteral("count")},
         {QStringLiteral("lower"), QStringLiteral("translate")},
@@ -208,8 +207,9 @@ const QHash<QString, QString> &functions()
     return names;
 }
 
-// SQLite's functions that the server has not, or reads otherwise: a
-// condition of the file that names one is refused for that reason.
+// SQLite's functions that the server has not, or reads otherwise (substr
+// counts a start below 1 otherwise): a condition of the file that names one
+// is refused for that reason.
 const QSet<QString> &sqliteFunctions()
 {
     static const QSet<QString> names = {
@@ -224,6 +224,7 @@ const QSet<QString> &sqliteFunctions()
         QStringLiteral("group_concat"), QStringLiteral("likely"),     QStringLiteral("unlikely"),
         QStringLiteral("likelihood"),   QStringLiteral("glob"),       QStringLiteral("like"),
         QStringLiteral("sign"),         QStringLiteral("substring"),  QStringLiteral("octet_length"),
+        QStringLiteral("substr"),
     };
     return names;
 }

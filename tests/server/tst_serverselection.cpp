@@ -147,6 +147,8 @@ void TestServerSelection::sameRecordsAsTheFile_data()
         << QStringList{"z_sbdj in (select z_bm from T_DM_GRJBXX00_SBJB)"} << invalid.arg("数据库不能执行此条件");
     QTest::newRow("a function of SQLite's")
         << QStringList{"date(z_csrq) > '1980-01-01'"} << invalid.arg("服务器数据库不能执行函数date");
+    QTest::newRow("substr, whose start below 1 counts otherwise")
+        << QStringList{"substr(z_xm, -1) = '明'"} << invalid.arg("服务器数据库不能执行函数substr");
 }
 
 void TestServerSelection::sameRecordsAsTheFile()
