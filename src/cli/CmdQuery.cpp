@@ -7,8 +7,14 @@
 #include "data/DisplayNameLoad.h"
 #include "data/GrxxColumns.h"
 #include "data/Hashes.h"
+#include "server/PgHandle.h"
+#include "server/ServerConfig.h"
+#include "server/ServerConnection.h"
+#include "server/ServerDecodedRows.h"
+#include "server/ServerSelection.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
 #include <cstdio>
 
 namespace kvam::cli {
@@ -16,7 +22,38 @@ namespace kvam::cli {
 namespace {
 
 const QString connectionName = QStringLiteral("cli-query");
+const QString serverConnectionName = QStringLiteral("cli-query-server");
 const QString failureText = QStringLiteral("打开个人基本情况信息时出错，请重新启动程序！");
+
+// The header and the rows of the file's DecodedRows or the server's
+// ServerDecodedRows, the same way.
+template <typename Rows>
+int writeRows(Rows &rows, const THash *names)
+{
+    QStringList header;
+    for (int i = 0; i < rows.columnCount(); ++i) {
+        const QString name = QString::fromUtf8(rows.columnNames().at(i));
+        const QString caption = !names   ? QString()
+                                : i == 0 ? QStringLiteral("标志")
+                                         : names->Get(QStringLiteral("grjbxx00") + name);
+        header << (!caption.isEmpty() ? caption : name);
+    }
+    out(tsvLine(header));
+    std::fflush(stdout);
+    {
+        TsvWriter tsv(stdout);
+        while (rows.next()) {
+            for (int i = 0; i < rows.columnCount(); ++i)
+                tsv.field(rows.text(i), rows.size(i));
+            tsv.endLine();
+        }
+    }
+    if (!rows.error().isEmpty()) {
+        LogError(failureText, rows.error());
+        return Failed;
+    }
+    return Done;
+}
 
 int runQuery(CurrentSelection selection, bool captions)
 {
@@ -47,27 +84,46 @@ int runQuery(CurrentSelection selection, bool captions)
         LogError(failureText, rows.error());
         return Failed;
     }
-    QStringList header;
-    for (int i = 0; i < rows.columnCount(); ++i) {
-        const QString name = QString::fromUtf8(rows.columnNames().at(i));
-        const QString caption = i == 0 ? QStringLiteral("标志") : names.Get(QStringLiteral("grjbxx00") + name);
-        header << (captions && !caption.isEmpty() ? caption : name);
+    return writeRows(rows, captions ? &names : nullptr);
+}
+
+// The same on the server of data/server.conf, in one read-only snapshot.
+int runServerQuery(CurrentSelection selection, bool captions)
+{
+    QString error;
+    const std::optional<ServerConfig> config = ServerConfig::read(ServerConfig::fileIn(AppDir), &error);
+    if (!config) {
+        LogError(error, {});
+        return Failed;
     }
-    out(tsvLine(header));
-    std::fflush(stdout);
-    {
-        TsvWriter tsv(stdout);
-        while (rows.next()) {
-            for (int i = 0; i < rows.columnCount(); ++i)
-                tsv.field(rows.text(i), rows.size(i));
-            tsv.endLine();
-        }
+    Failure failure;
+    QSqlDatabase db = ServerConnection::openOurs(serverConnectionName, *config, {}, failure);
+    if (!db.isOpen()) {
+        LogError(failure);
+        return Failed;
     }
-    if (!rows.error().isEmpty()) {
+    QSqlQuery snapshot(db);
+    if (!db.transaction()
+        || !snapshot.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"))) {
+        LogError(failureText, snapshot.lastError().text() + db.lastError().text());
+        return Failed;
+    }
+    const QString where = ServerSelection::where(selection, db);
+    if (where.isEmpty()) {
+        LogError(selection.message(), selection.detail());
+        return Failed;
+    }
+    THash names;
+    if (captions && !LoadDisplayNames(db, names, &error)) {
+        LogError(QStringLiteral("无法打开数据表字段名称表"), error);
+        return Failed;
+    }
+    ServerDecodedRows rows;
+    if (!rows.open(pgHandle(db), grxxSelect(selection), where)) {
         LogError(failureText, rows.error());
         return Failed;
     }
-    return Done;
+    return writeRows(rows, captions ? &names : nullptr);
 }
 
 int query(Arguments &args)
@@ -81,6 +137,11 @@ int query(Arguments &args)
     const std::optional<CurrentSelection> selection = option.selection();
     if (!selection)
         return Failed;
+    if (ServerConfig::existsIn(AppDir)) {
+        const int result = runServerQuery(*selection, captions);
+        ServerConnection::close(serverConnectionName);
+        return result;
+    }
     const int result = runQuery(*selection, captions);
     closeSqlite(connectionName);
     return result;

@@ -4,7 +4,13 @@
 #include "data/Database.h"
 #include "reports/SummaryWorkbook.h"
 #include "reports/office/XlsxWorkbook.h"
+#include "server/PgHandle.h"
+#include "server/ServerCodeTables.h"
+#include "server/ServerConfig.h"
+#include "server/ServerConnection.h"
+#include "server/ServerSummary.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace kvam::cli {
@@ -12,6 +18,7 @@ namespace kvam::cli {
 namespace {
 
 const QString connectionName = QStringLiteral("cli-stats");
+const QString serverConnectionName = QStringLiteral("cli-stats-server");
 
 int usageError()
 {
@@ -39,6 +46,31 @@ QString titleOf(const QSqlDatabase &db, int m, ReviewFlag flag, const QString &u
     return name + SummaryStatisticNames(flag).value(m);
 }
 
+// The statistic as TSV, and its workbook when asked for.
+int writeStatistic(const QSqlDatabase &codes, const SummaryResult &result, int m, ReviewFlag flag, const QString &unit,
+                   const QString &workbook)
+{
+    QStringList header;
+    for (const SummaryColumn &c : result.columns)
+        header << c.label;
+    QString text = tsvLine(header);
+    for (const QVariantList &row : result.rows) {
+        QStringList fields;
+        for (const QVariant &value : row)
+            fields << (value.isNull() ? QString() : value.toString());
+        text += tsvLine(fields);
+    }
+    out(text);
+    if (!workbook.isEmpty()) {
+        XlsxWorkbook book(QStringLiteral("上报基本信息"));
+        if (!WriteSummaryWorkbook(book, titleOf(codes, m, flag, unit), result) || !book.saveAs(workbook)) {
+            err(QStringLiteral("错误: 导出报表时出错，请重新导出!\n") + book.errorString() + QLatin1Char('\n'));
+            return Failed;
+        }
+    }
+    return Done;
+}
+
 int printStatistic(int m, ReviewFlag flag, const QString &unit, const QString &workbook)
 {
     OpenOptions readOnly;
@@ -60,25 +92,48 @@ int printStatistic(int m, ReviewFlag flag, const QString &unit, const QString &w
         LogError(failure);
         return Failed;
     }
-    QStringList header;
-    for (const SummaryColumn &c : result.columns)
-        header << c.label;
-    QString text = tsvLine(header);
-    for (const QVariantList &row : result.rows) {
-        QStringList fields;
-        for (const QVariant &value : row)
-            fields << (value.isNull() ? QString() : value.toString());
-        text += tsvLine(fields);
+    return writeStatistic(db, result, m, flag, unit, workbook);
+}
+
+// The same on the server of data/server.conf, in one read-only snapshot;
+// the unit and the names are looked up in a copy of its code tables, as on
+// the file.
+int printServerStatistic(int m, ReviewFlag flag, const QString &unit, const QString &workbook)
+{
+    QString error;
+    const std::optional<ServerConfig> config = ServerConfig::read(ServerConfig::fileIn(AppDir), &error);
+    if (!config) {
+        LogError(error, {});
+        return Failed;
     }
-    out(text);
-    if (!workbook.isEmpty()) {
-        XlsxWorkbook book(QStringLiteral("上报基本信息"));
-        if (!WriteSummaryWorkbook(book, titleOf(db, m, flag, unit), result) || !book.saveAs(workbook)) {
-            err(QStringLiteral("错误: 导出报表时出错，请重新导出!\n") + book.errorString() + QLatin1Char('\n'));
-            return Failed;
-        }
+    Failure failure;
+    QSqlDatabase db = ServerConnection::openOurs(serverConnectionName, *config, {}, failure);
+    if (!db.isOpen()) {
+        LogError(failure);
+        return Failed;
     }
-    return Done;
+    QSqlQuery snapshot(db);
+    if (!db.transaction()
+        || !snapshot.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"))) {
+        LogError(QStringLiteral("无法汇总统计"), snapshot.lastError().text() + db.lastError().text());
+        return Failed;
+    }
+    ServerCodeTables codes(QStringLiteral("cli-stats-codes"));
+    if (!codes.copy(pgHandle(db), serverSummaryCodeTables(), &error)) {
+        LogError(QStringLiteral("无法汇总统计"), error);
+        return Failed;
+    }
+    const std::optional<int> level = UnitLevelOf(codes.db(), unit);
+    if (!level) {
+        err(QStringLiteral("kvam-cli: no work unit has the code %1\n").arg(unit));
+        return Failed;
+    }
+    SummaryResult result;
+    if (!RunServerSummary(pgHandle(db), codes, m, flag, *level, unit, result, failure)) {
+        LogError(failure);
+        return Failed;
+    }
+    return writeStatistic(codes.db(), result, m, flag, unit, workbook);
 }
 
 int stats(Arguments &args)
@@ -93,6 +148,11 @@ int stats(Arguments &args)
         || !args.rest().isEmpty())
         return usageError();
     const ReviewFlag flag = *flagText == QLatin1String("psbz") ? ReviewFlag::Psbz : ReviewFlag::Shbz;
+    if (ServerConfig::existsIn(AppDir)) {
+        const int result = printServerStatistic(m, flag, unit, workbook);
+        ServerConnection::close(serverConnectionName);
+        return result;
+    }
     const int result = printStatistic(m, flag, unit, workbook);
     closeSqlite(connectionName);
     return result;

@@ -7,6 +7,7 @@
 #include "data/SchemaUpgrade.h"
 #include "platform/DocumentOpener.h"
 #include "server/FileOnlyNotice.h"
+#include "server/ServerConfig.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,13 +48,18 @@ int main(int argc, char *argv[])
     const QStringList makers{QStringLiteral("init"), QStringLiteral("migrate")};
     // Commands that work on the server database rather than the file.
     const QStringList onServer{QStringLiteral("pull-from-server"), QStringLiteral("server-check")};
+    // Commands that work on the server when data/server.conf names one.
+    const QStringList serverReaders{QStringLiteral("query"), QStringLiteral("stats")};
+    const bool readsServer = serverReaders.contains(command) && ServerConfig::existsIn(AppDir);
+    if (readsServer)
+        cli::err(serverNotice(AppDir, command));
     // The other commands do not work on the server yet: say so, so that no
     // one takes the file's results for the server's.
-    if (!onServer.contains(command) && command != QLatin1String("push-to-server"))
+    else if (!onServer.contains(command) && command != QLatin1String("push-to-server"))
         cli::err(fileOnlyNotice(AppDir, command));
     Failure upgradeFailure;
     QString upgradeNotice;
-    if (!makers.contains(command) && !onServer.contains(command)
+    if (!makers.contains(command) && !onServer.contains(command) && !readsServer
         && !UpgradeMainDatabase(DataSourceOf(ConnectionString), upgradeFailure, upgradeNotice)) {
         LogError(upgradeFailure);
         return cli::Failed;

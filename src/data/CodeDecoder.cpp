@@ -248,13 +248,28 @@ int CodeDecoder::indexOf(sqlite3_stmt *stmt, int field) const
     }
 }
 
-CodeDecoder::Name CodeDecoder::find(sqlite3_stmt *stmt, int field) const
+CodeDecoder::Name CodeDecoder::nameAt(int row) const
 {
-    const int row = m_table ? indexOf(stmt, field) : -1;
     if (row < 0 || m_table->nullName[size_t(row)])
         return {};
     const std::string &name = m_table->names[size_t(row)];
     return {name.c_str(), int(name.size())};
+}
+
+CodeDecoder::Name CodeDecoder::find(sqlite3_stmt *stmt, int field) const
+{
+    return m_table ? nameAt(indexOf(stmt, field)) : Name{};
+}
+
+CodeDecoder::Name CodeDecoder::findInteger(qint64 value) const
+{
+    return m_table ? nameAt(m_table->integer(value)) : Name{};
+}
+
+CodeDecoder::Name CodeDecoder::findText(const char *text, int size) const
+{
+    // A text compared as a number needs SQLite's conversion: not offered.
+    return m_table && !m_numeric ? nameAt(indexOfText(text, size)) : Name{};
 }
 
 } // namespace kvam

@@ -41,8 +41,16 @@ public:
     // as the decoder.
     Name find(sqlite3_stmt *stmt, int field) const;
 
+    // The same for a value read elsewhere: a whole number, for a column
+    // compared as numbers (numeric()), or a text for one compared as texts.
+    bool numeric() const { return m_numeric; }
+    Name findInteger(qint64 value) const;
+    Name findText(const char *text, int size) const;
+
 private:
     struct Table;
+
+    Name nameAt(int row) const;
 
     int indexOf(sqlite3_stmt *stmt, int field) const;
     int indexOfText(const char *text, int size) const;

@@ -186,6 +186,12 @@ bool CurrentSelection::verify()
     return ok;
 }
 
+void CurrentSelection::refuse(const QString &reason, const QString &detail)
+{
+    fail(Fault::Invalid, invalidMessage(m_source, reason),
+         detail + QLatin1Char('\n') + m_lines.join(QLatin1Char('\n')));
+}
+
 void CurrentSelection::fail(Fault fault, const QString &message, const QString &detail)
 {
     m_fault = fault;

@@ -41,6 +41,10 @@ public:
     // The same on a connection of its own to the database of ConnectionString.
     bool verify();
 
+    // Refuses the selection for reason, in the same words as the checks
+    // above: for a database that reads the condition in its own dialect.
+    void refuse(const QString &reason, const QString &detail);
+
     // Why the selection cannot be used, for the clerk: the same text from
     // every reader.
     QString message() const { return m_message; }

@@ -69,6 +69,27 @@ std::optional<int> UnitLevelOf(const QSqlDatabase &db, const QString &unitCode)
     return query.value(0).toInt();
 }
 
+QStringList SummaryKeys(int m, ReviewFlag flag, int level)
+{
+    if (m < 0 || m > 4 || level < 0 || level > 4)
+        return {};
+    QStringList keys = {QStringLiteral("z_") + flagName(flag), QStringLiteral("z_sbdj")};
+    if (m == 1 || m == 2)
+        keys << QStringLiteral("z_jsfs");
+    if (m == 2)
+        keys << QStringLiteral("z_dwxz");
+    if (m >= 3)
+        keys << QStringLiteral("z_sbxl");
+    if (m < 4)
+        keys << QString::fromLatin1(groupColumns[level]);
+    return keys;
+}
+
+QString SummaryFilterColumn(int level)
+{
+    return level >= 1 && level <= 4 ? QString::fromLatin1(filterColumns[level]) : QString();
+}
+
 QString SummaryStatement(int m, ReviewFlag flag, int level)
 {
     if (m < 0 || m > 4 || level < 0 || level > 4)
@@ -79,26 +100,20 @@ QString SummaryStatement(int m, ReviewFlag flag, int level)
         level == 0 ? QString() : QStringLiteral("where %1=:p_unit").arg(QString::fromLatin1(filterColumns[level]));
 
     QStringList names;
-    QStringList keys = {QStringLiteral("z_") + f, QStringLiteral("z_sbdj")};
     if (m < 4)
         names << nameOf(QStringLiteral("gzdw"), g, QStringLiteral("dwmc"));
     names << nameOf(QStringLiteral("sbjb"), QStringLiteral("z_sbdj"), QStringLiteral("sbjb"));
     if (m == 1 || m == 2) {
         names << nameOf(QStringLiteral("jsfs"), QStringLiteral("z_jsfs"), QStringLiteral("jsfs"));
-        keys << QStringLiteral("z_jsfs");
     }
     if (m == 2) {
         names << nameOf(QStringLiteral("dwxz"), QStringLiteral("z_dwxz"), QStringLiteral("dwxz"));
-        keys << QStringLiteral("z_dwxz");
     }
     if (m >= 3) {
         names << nameOf(QStringLiteral("zyjszg"), QStringLiteral("z_sbxl"), QStringLiteral("sbxl"));
-        keys << QStringLiteral("z_sbxl");
     }
     names << nameOf(f, QStringLiteral("z_") + f, f);
-    if (m < 4)
-        keys << g;
-    const QString keyList = keys.join(QLatin1Char(','));
+    const QString keyList = SummaryKeys(m, flag, level).join(QLatin1Char(','));
 
     QStringList aliases;
     for (const SummaryColumn &c : SummaryColumns(m, flag))

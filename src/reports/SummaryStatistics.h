@@ -39,6 +39,13 @@ std::optional<int> UnitLevelOf(const QSqlDatabase &db, const QString &unitCode);
 // Empty when m or L is out of range.
 QString SummaryStatement(int m, ReviewFlag flag, int level);
 
+// The stored columns statistic m at unit level L groups by, in the order of
+// its rows: flag, level, the statistic's keys, subordinate unit. Empty when
+// m or L is out of range.
+QStringList SummaryKeys(int m, ReviewFlag flag, int level);
+// The column whose code is the unit's at level L (1 to 4); empty at 0.
+QString SummaryFilterColumn(int level);
+
 // Runs statistic m on query's connection with unitCode bound. On failure,
 // false and, when failure is given, "无法汇总统计" with the reason.
 bool OpenSummary(QSqlQuery &query, int m, ReviewFlag flag, int level, const QString &unitCode,

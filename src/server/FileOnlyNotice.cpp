@@ -36,6 +36,13 @@ QString fileOnlyNotice(const QString &appDir, const QString &command)
         .arg(configured(appDir), command);
 }
 
+QString serverNotice(const QString &appDir, const QString &command)
+{
+    if (!ServerConfig::existsIn(appDir))
+        return {};
+    return QStringLiteral("提示: kvam-cli %1使用%2\n").arg(command, configured(appDir));
+}
+
 QString fileOnlyStatus(const QString &appDir)
 {
     if (!ServerConfig::existsIn(appDir))

@@ -15,6 +15,10 @@ QString fileOnlyQuestion(const QString &appDir);
 // error when data/server.conf is there; empty when it is not.
 QString fileOnlyNotice(const QString &appDir, const QString &command);
 
+// The line kvam-cli's commands that work on the server write to standard
+// error when data/server.conf is there, naming the server; empty when not.
+QString serverNotice(const QString &appDir, const QString &command);
+
 // What the main window's status bar says of the database in use when
 // data/server.conf is there; empty when it is not.
 QString fileOnlyStatus(const QString &appDir);

@@ -68,7 +68,9 @@ QSqlDatabase ServerConnection::open(const QString &connectionName, const ServerC
         db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=kvam"));
         if (db.open()) {
             QSqlQuery query(db);
-            if (query.exec(QStringLiteral("SET client_encoding = 'UTF8'"))) {
+            // Backslashes in literals are plain characters, as in SQLite.
+            if (query.exec(QStringLiteral("SET client_encoding = 'UTF8'"))
+                && query.exec(QStringLiteral("SET standard_conforming_strings = on"))) {
                 // The history's times in the clerk's local time, as on the
                 // file; a zone the server does not know leaves its own.
                 query.prepare(QStringLiteral("SELECT set_config('TimeZone', :zone, false)"));

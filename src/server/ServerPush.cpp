@@ -1,5 +1,6 @@
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "server/PgHandle.h"
 #include "server/ServerConnection.h"
 #include "server/ServerOperationLock.h"
 #include "server/ServerSchema.h"
@@ -25,15 +26,6 @@ using server_tables::Type;
 
 // Rows go to the server in blocks of about this size.
 constexpr qsizetype CopyBlockBytes = 1 << 20;
-
-PGconn *pgHandle(QSqlDatabase &db)
-{
-    const QVariant handle = db.driver()->handle();
-    // QPSQL hands out its PGconn*, which Qt's type system names after the struct.
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
-        return nullptr;
-    return *static_cast<PGconn *const *>(handle.constData());
-}
 
 // A field of COPY's text format.
 void appendText(QByteArray &line, const char *data, int size)

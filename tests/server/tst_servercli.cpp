@@ -99,19 +99,19 @@ void TestServerCli::commandsSayTheyWorkOnTheFile()
 {
     test::TestAppDir dir(3);
     QVERIFY(dir.isValid());
-    Run r = cli(dir.path(), {QStringLiteral("query"), QStringLiteral("--all")});
+    Run r = cli(dir.path(), {QStringLiteral("check-numbers")});
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.err, QString());
     QFile conf(ServerConfig::fileIn(dir.path()));
     QVERIFY(conf.open(QIODevice::WriteOnly));
     conf.write("host=db.office\ndbname=kvam\nuser=clerk1\n");
     conf.close();
-    const Run withServer = cli(dir.path(), {QStringLiteral("query"), QStringLiteral("--all")});
+    const Run withServer = cli(dir.path(), {QStringLiteral("check-numbers")});
     QCOMPARE(withServer.exitCode, 0);
     QCOMPARE(withServer.out, r.out);
     QCOMPARE(withServer.err,
              QStringLiteral("提示: 已配置数据库服务器clerk1@db.office:5432/kvam（data/server.conf），"
-                            "但本版本的kvam-cli query只处理数据库文件data/kvam.mdb，不处理服务器上的数据\n"));
+                            "但本版本的kvam-cli check-numbers只处理数据库文件data/kvam.mdb，不处理服务器上的数据\n")
+                 + r.err);
 }
 
 void TestServerCli::programAsksBeforeWorkingOnTheFile_data()

@@ -1,0 +1,202 @@
+#include "platform/GbkText.h"
+#include "server/ServerTransfer.h"
+#include "support/TestAppDir.h"
+#include "support/TestServer.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <memory>
+
+using namespace kvam;
+
+namespace {
+
+const QString serverConnection = QStringLiteral("test-server-query");
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QString err;
+};
+
+Run cli(const QString &dir, const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(KVAM_APP_DIR "/kvam-cli"), QStringList{QStringLiteral("--dir"), dir} + args);
+    if (!p.waitForFinished(120000))
+        return {};
+    return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+// kvam-cli query on the server prints what it prints on the file for the
+// same data, byte for byte.
+class TestServerQuery : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void sameOutputAsTheFile_data();
+    void sameOutputAsTheFile();
+    void sameStatisticsAsTheFile_data();
+    void sameStatisticsAsTheFile();
+
+private:
+    Run onFile(const QStringList &args);
+    Run onServer(const QStringList &args);
+
+    std::unique_ptr<test::TestAppDir> m_dir;
+    std::unique_ptr<test::TestServerDatabase> m_server;
+};
+
+void TestServerQuery::initTestCase()
+{
+    KVAM_REQUIRE_TEST_SERVER();
+    qputenv("PGPASSFILE", "/nonexistent/pgpass");
+    m_dir = std::make_unique<test::TestAppDir>(60);
+    QVERIFY(m_dir->isValid());
+    // Beside the generated applicants, values that a reader could render
+    // otherwise: NULL and empty texts, blanks around a name, codes that no
+    // code table holds or that a code package wrote with a leading zero, a
+    // tab and a line break.
+    m_dir->exec(QStringLiteral("INSERT INTO T_DM_GRJBXX00_MZ (z_bm, z_mc) VALUES ('099', ' 零九九 ')"));
+    const QStringList rows = {
+        "('T01', ' Wang ', 'a\tb', 99, NULL, '', NULL)",
+        "('T02', '', '', 12345, '1975-01-15', NULL, 'zz')",
+        "('T03', NULL, 'line\nbreak', NULL, '', '', '')",
+    };
+    for (const QString &row : rows)
+        m_dir->exec(QStringLiteral("INSERT INTO grjbxx00 (z_zjhm, z_xm, z_bz, z_mz, z_csrq, z_dh1, z_sbxl) VALUES ")
+                    + row);
+    m_server = std::make_unique<test::TestServerDatabase>();
+    QVERIFY(m_server->isValid());
+    {
+        QSqlDatabase db = m_server->open(serverConnection);
+        Failure failure;
+        QVERIFY2(pushToServer(m_dir->databaseFile(), db, failure), qPrintable(failure.message + failure.errorText));
+    }
+    QSqlDatabase::removeDatabase(serverConnection);
+}
+
+void TestServerQuery::cleanupTestCase()
+{
+    m_server.reset();
+    m_dir.reset();
+}
+
+Run TestServerQuery::onFile(const QStringList &args)
+{
+    QFile::remove(m_dir->file(QStringLiteral("data/server.conf")));
+    return cli(m_dir->path(), args);
+}
+
+Run TestServerQuery::onServer(const QStringList &args)
+{
+    if (!m_server->writeConfig(m_dir->path()))
+        return {};
+    return cli(m_dir->path(), args);
+}
+
+void TestServerQuery::sameOutputAsTheFile_data()
+{
+    QTest::addColumn<QStringList>("condition"); // empty: --all
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("--all") << QStringList{} << QStringList{} << 0;
+    QTest::newRow("--all --captions") << QStringList{} << QStringList{QStringLiteral("--captions")} << 0;
+    QTest::newRow("codes and a date") << QStringList{"(", " (z_xb = 2) AND ", " (z_csrq >= #1980-01-01#) AND ",
+                                                     " (z_sbdj = 2)", ")"}
+                                      << QStringList{} << 0;
+    QTest::newRow("LIKE") << QStringList{"(", " (z_xm LIKE \"%wang%\") OR ", " (z_xm LIKE \"%张%\")", ")"}
+                          << QStringList{} << 0;
+    QTest::newRow("OR and AND in parentheses")
+        << QStringList{"(", "NOT (z_xb = 1) AND ((z_sbdj = 1) OR (z_csrq < #1/1/1970#))", " OR (z_mz = 99)", ")"}
+        << QStringList{} << 0;
+    QTest::newRow("texts with NULL, empty and blanks")
+        << QStringList{"z_zjhm like 'T%' or z_dh1 = '' or z_bz is null"} << QStringList{} << 0;
+    QTest::newRow("level code as text") << QStringList{"(z_sbdj = \"x1\") OR (z_sbdj <> \"x1\" AND z_xb = 1)"}
+                                        << QStringList{} << 0;
+    QTest::newRow("empty result") << QStringList{"(z_xm = \"没有这个人\")"} << QStringList{} << 0;
+    QTest::newRow("hostile: a second statement")
+        << QStringList{"(z_xb = 2); delete from grjbxx00"} << QStringList{} << 1;
+    QTest::newRow("hostile: closed early") << QStringList{"1=0) OR (1=1"} << QStringList{} << 1;
+    QTest::newRow("hostile: a function") << QStringList{"pg_sleep(30) is null or load_extension('x') is null"}
+                                         << QStringList{} << 1;
+}
+
+void TestServerQuery::sameOutputAsTheFile()
+{
+    QFETCH(QStringList, condition);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+
+    QStringList args = QStringList{QStringLiteral("query")} + options;
+    if (condition.isEmpty()) {
+        args << QStringLiteral("--all");
+    } else {
+        const QString file = m_dir->file(QStringLiteral("case.sql"));
+        QVERIFY(writeGbkLines(file, condition));
+        args << QStringLiteral("--condition-file") << file;
+    }
+    const Run file = onFile(args);
+    const Run server = onServer(args);
+    QCOMPARE(file.exitCode, exitCode);
+    QCOMPARE(server.exitCode, exitCode);
+
+    const QString notice = QStringLiteral("提示: kvam-cli query使用数据库服务器%1（data/server.conf）\n")
+                               .arg(m_server->config().describe());
+    QVERIFY2(server.err.startsWith(notice), qPrintable(server.err));
+    QCOMPARE(server.err.mid(notice.size()), file.err);
+    if (exitCode == 0) {
+        // A header, and rows but where the case asks for none.
+        QCOMPARE(file.out.count('\n') > 1, QByteArray(QTest::currentDataTag()) != "empty result");
+        QCOMPARE(server.out, file.out);
+    }
+}
+
+void TestServerQuery::sameStatisticsAsTheFile_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    // Units of the first and the second level that hold applicants.
+    const QString first = m_dir->scalar(QStringLiteral("SELECT max(z_yijzgbm) FROM grjbxx00")).toString();
+    const QString second = m_dir->scalar(QStringLiteral("SELECT max(z_erjzgbm) FROM grjbxx00")).toString();
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    for (int m = 0; m <= 4; ++m) {
+        for (const char *flag : {"psbz", "shbz"}) {
+            QTest::addRow("statistic %d, %s", m, flag)
+                << QStringList{QStringLiteral("--flag"), QString::fromLatin1(flag), QStringLiteral("--statistic"),
+                               QString::number(m)}
+                << 0;
+        }
+    }
+    QTest::newRow("statistic 2 of a first-level unit")
+        << QStringList{"--flag", "psbz", "--statistic", "2", "--unit", first} << 0;
+    QTest::newRow("statistic 3 of a second-level unit")
+        << QStringList{"--flag", "shbz", "--statistic", "3", "--unit", second} << 0;
+    QTest::newRow("no such unit") << QStringList{"--flag", "psbz", "--statistic", "0", "--unit", "nosuchunit"} << 1;
+}
+
+void TestServerQuery::sameStatisticsAsTheFile()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    args.prepend(QStringLiteral("stats"));
+    const Run file = onFile(args);
+    const Run server = onServer(args);
+    QCOMPARE(file.exitCode, exitCode);
+    QCOMPARE(server.exitCode, exitCode);
+    const QString notice = QStringLiteral("提示: kvam-cli stats使用数据库服务器%1（data/server.conf）\n")
+                               .arg(m_server->config().describe());
+    QVERIFY2(server.err.startsWith(notice), qPrintable(server.err));
+    QCOMPARE(server.err.mid(notice.size()), file.err);
+    if (exitCode == 0)
+        QVERIFY(file.out.count('\n') > 2);
+    QCOMPARE(server.out, file.out);
+}
+
+QTEST_GUILESS_MAIN(TestServerQuery)
+#include "tst_serverquery.moc"
