@@ -4,6 +4,8 @@
 #include "exchange/TImportThread.h"
 #include "history/Backups.h"
 #include "platform/VisibleText.h"
+#include "server/ServerBackup.h"
+#include "server/ServerImportTarget.h"
 
 #include <QFileInfo>
 
@@ -17,7 +19,17 @@ QList<ImportedPackage> importPackages(const QStringList &files,
     // merged. A database nobody may write cannot change: the import says so.
     const QString database = DataSourceOf(ConnectionString);
     backups::Made backup{true, {}, {}};
-    if (QFileInfo(database).isWritable()) {
+    const std::optional<ServerConfig> server = importServer();
+    if (server) {
+        runInBackground([&](TaskReporter &reporter) {
+            reporter.setStatus(QStringLiteral("正在备份服务器数据库……"));
+            backup = dumpServer(*server, backups::beforeImport(files));
+        });
+        // Said on standard error or screen now, and in every package's log.
+        setImportNote(backup.ok && backup.file.isEmpty() ? backup.message : QString());
+        if (!importNote().isEmpty())
+            showMessage(importNote(), QStringLiteral("提示"), MsgIcon::Warning);
+    } else if (QFileInfo(database).isWritable()) {
         runInBackground([&](TaskReporter &reporter) {
             reporter.setStatus(QStringLiteral("正在备份数据库……"));
             backup = backups::make(database, backups::beforeImport(files), backups::askingThrough(reporter));
