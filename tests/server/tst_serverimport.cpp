@@ -148,6 +148,12 @@ void TestServerImport::sameAsOnTheFile()
     QVERIFY(server.isValid() && server.writeConfig(onServer.path()));
     Run pushed = cli(onServer.path(), {QStringLiteral("push-to-server")});
     QVERIFY2(pushed.exitCode == 0, qPrintable(pushed.err));
+    qint64 historyBefore = 0;
+    {
+        QSqlQuery last(onServer.db());
+        QVERIFY(last.exec(QStringLiteral("SELECT coalesce(max(id), 0) FROM grjbxx00_history")) && last.next());
+        historyBefore = last.value(0).toLongLong();
+    }
 
     const QString input = QDir(folder).filePath(settings->value(QStringLiteral("package"), "package.ps").toString());
     QStringList arguments{QStringLiteral("import")};
@@ -178,9 +184,22 @@ void TestServerImport::sameAsOnTheFile()
     QCOMPARE(messages(runs[1].err), messages(runs[0].err));
     QCOMPARE(logs[1], logs[0]);
     QCOMPARE(serverRows(onServer.path()), applicantRows(onFile.databaseFile()));
-    // The server's own copy before the import.
-    if (runs[0].exitCode == 0)
-        QCOMPARE(QDir(onServer.file(QStringLiteral("data/backup"))).entryList({QStringLiteral("*.dump")}).size(), 1);
+    if (runs[0].exitCode != 0)
+        return;
+    // The server's own copy before the import; the history names the package.
+    QCOMPARE(QDir(onServer.file(QStringLiteral("data/backup"))).entryList({QStringLiteral("*.dump")}).size(), 1);
+    QSqlDatabase db = server.open(QStringLiteral("history-sources"));
+    {
+        QSqlQuery sources(db);
+        QVERIFY(sources.exec(
+            QStringLiteral("SELECT DISTINCT source FROM grjbxx00_history WHERE id > %1").arg(historyBefore)));
+        QStringList found;
+        while (sources.next())
+            found << sources.value(0).toString();
+        QCOMPARE(found, QStringList{QStringLiteral("导入：") + QFileInfo(input).fileName()});
+    }
+    db = {};
+    QSqlDatabase::removeDatabase(QStringLiteral("history-sources"));
 }
 
 void TestServerImport::secondImportIsToldWhoRunsTheFirst()
@@ -200,6 +219,10 @@ void TestServerImport::secondImportIsToldWhoRunsTheFirst()
         QVERIFY(lock.acquire(QStringLiteral("导入数据"), QStringLiteral("kvam"), failure));
         const QString package = copyPackage(
             QStringLiteral(KVAM_SOURCE_DIR "/tests/data/packages/sqlite-new-records/package.ps"), dir.path());
+        // No preview on the server, whether locked or not.
+        const Run preview = cli(dir.path(), {QStringLiteral("import"), QStringLiteral("--dry-run"), package});
+        QCOMPARE(preview.exitCode, 2);
+        QVERIFY2(preview.err.contains(QStringLiteral("服务器数据库上不能预览导入")), qPrintable(preview.err));
         const Run second = cli(dir.path(), {QStringLiteral("import"), package});
         QCOMPARE(second.exitCode, 1);
         QVERIFY2(second.err.contains(QStringLiteral("开始的“导入数据”占用，请等它结束后再试")), qPrintable(second.err));
