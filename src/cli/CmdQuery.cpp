@@ -12,6 +12,7 @@
 #include "server/ServerConnection.h"
 #include "server/ServerDecodedRows.h"
 #include "server/ServerSelection.h"
+#include "server/ServerSnapshot.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -90,22 +91,10 @@ int runQuery(CurrentSelection selection, bool captions)
 // The same on the server of data/server.conf, in one read-only snapshot.
 int runServerQuery(CurrentSelection selection, bool captions)
 {
-    QString error;
-    const std::optional<ServerConfig> config = ServerConfig::read(ServerConfig::fileIn(AppDir), &error);
-    if (!config) {
-        LogError(error, {});
-        return Failed;
-    }
     Failure failure;
-    QSqlDatabase db = ServerConnection::openOurs(serverConnectionName, *config, {}, failure);
+    QSqlDatabase db = openServerSnapshot(serverConnectionName, AppDir, failureText, failure);
     if (!db.isOpen()) {
         LogError(failure);
-        return Failed;
-    }
-    QSqlQuery snapshot(db);
-    if (!db.transaction()
-        || !snapshot.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"))) {
-        LogError(failureText, snapshot.lastError().text() + db.lastError().text());
         return Failed;
     }
     const QString where = ServerSelection::where(selection, db);
@@ -113,6 +102,7 @@ int runServerQuery(CurrentSelection selection, bool captions)
         LogError(selection.message(), selection.detail());
         return Failed;
     }
+    QString error;
     THash names;
     if (captions && !LoadDisplayNames(db, names, &error)) {
         LogError(QStringLiteral("无法打开数据表字段名称表"), error);

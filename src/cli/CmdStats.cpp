@@ -8,6 +8,7 @@
 #include "server/ServerCodeTables.h"
 #include "server/ServerConfig.h"
 #include "server/ServerConnection.h"
+#include "server/ServerSnapshot.h"
 #include "server/ServerSummary.h"
 
 #include <QSqlError>
@@ -100,24 +101,13 @@ int printStatistic(int m, ReviewFlag flag, const QString &unit, const QString &w
 // the file.
 int printServerStatistic(int m, ReviewFlag flag, const QString &unit, const QString &workbook)
 {
-    QString error;
-    const std::optional<ServerConfig> config = ServerConfig::read(ServerConfig::fileIn(AppDir), &error);
-    if (!config) {
-        LogError(error, {});
-        return Failed;
-    }
     Failure failure;
-    QSqlDatabase db = ServerConnection::openOurs(serverConnectionName, *config, {}, failure);
+    QSqlDatabase db = openServerSnapshot(serverConnectionName, AppDir, QStringLiteral("无法汇总统计"), failure);
     if (!db.isOpen()) {
         LogError(failure);
         return Failed;
     }
-    QSqlQuery snapshot(db);
-    if (!db.transaction()
-        || !snapshot.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"))) {
-        LogError(QStringLiteral("无法汇总统计"), snapshot.lastError().text() + db.lastError().text());
-        return Failed;
-    }
+    QString error;
     ServerCodeTables codes(QStringLiteral("cli-stats-codes"));
     if (!codes.copy(pgHandle(db), serverSummaryCodeTables(), &error)) {
         LogError(QStringLiteral("无法汇总统计"), error);
