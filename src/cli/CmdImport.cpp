@@ -143,6 +143,9 @@ int importIntoServer(const QStringList &packages, bool preview)
             consoleUi().answerAll(MsgAnswer::Yes);
             setImportServer(config);
             ok = importEach(packages);
+            // Why the server was not copied before the import.
+            if (!importNote().isEmpty())
+                showMessage(importNote(), QStringLiteral("提示"), MsgIcon::Warning);
             setImportServer(std::nullopt);
             setImportNote({});
         }

@@ -25,10 +25,8 @@ QList<ImportedPackage> importPackages(const QStringList &files,
             reporter.setStatus(QStringLiteral("正在备份服务器数据库……"));
             backup = dumpServer(*server, backups::beforeImport(files));
         });
-        // Said on standard error or screen now, and in every package's log.
+        // Every package's log begins with it; the caller shows it too.
         setImportNote(backup.ok && backup.file.isEmpty() ? backup.message : QString());
-        if (!importNote().isEmpty())
-            showMessage(importNote(), QStringLiteral("提示"), MsgIcon::Warning);
     } else if (QFileInfo(database).isWritable()) {
         runInBackground([&](TaskReporter &reporter) {
             reporter.setStatus(QStringLiteral("正在备份数据库……"));
