@@ -7,6 +7,10 @@
 #include "exchange/PreviewWorkbook.h"
 #include "history/Backups.h"
 #include "platform/VisibleText.h"
+#include "server/ServerConfig.h"
+#include "server/ServerConnection.h"
+#include "server/ServerImportTarget.h"
+#include "server/ServerOperationLock.h"
 
 #include <QFileInfo>
 
@@ -79,31 +83,10 @@ int dryRun(const QStringList &packages, const std::optional<QString> &workbook)
     return ok ? Done : Failed;
 }
 
-int importCommand(Arguments &args)
+// Imports the packages one by one and reports each; true when all were
+// imported whole.
+bool importEach(const QStringList &packages)
 {
-    const bool allRecords = args.flag(QStringLiteral("--all-records"));
-    const bool updateStatus = args.flag(QStringLiteral("--update-status"));
-    const bool preview = args.flag(QStringLiteral("--dry-run"));
-    const bool deleteOldBackups = args.flag(QStringLiteral("--delete-old-backups"));
-    const std::optional<QString> workbook = args.option(QStringLiteral("--xlsx"));
-    const QStringList packages = args.rest();
-    if (packages.isEmpty() || !args.unknownOptions().isEmpty() || (workbook && !preview)) {
-        err(QStringLiteral("usage: kvam-cli [--dir DIR] import [--dry-run [--xlsx OUT.xlsx]] [--all-records] "
-                           "[--update-status] [--delete-old-backups] PACKAGE.ps...\n"));
-        return WrongUsage;
-    }
-    ImportRejected = allRecords;
-    ImportUpdateStatus = updateStatus;
-    if (preview) {
-        consoleUi().answerAll(MsgAnswer::Yes);
-        return dryRun(packages, workbook);
-    }
-    // Ctrl+C asks whether to stop: yes. A backup that lacks room asks whether
-    // to delete an old copy: only when the command line says so, since no
-    // clerk sees the question.
-    consoleUi().answerQuestions(backups::oldCopyQuestionStart(), deleteOldBackups ? MsgAnswer::Yes : MsgAnswer::No);
-    consoleUi().answerAll(MsgAnswer::Yes);
-
     QList<ImportedPackage> done;
     {
         InterruptStops stops;
@@ -127,7 +110,77 @@ int importCommand(Arguments &args)
     bool ok = notStarted == 0;
     for (const ImportedPackage &p : done)
         ok = ok && p.outcome.ok && !p.outcome.stopped;
+    return ok;
+}
+
+// The import into the server of data/server.conf, under its operation lock
+// for the whole run.
+int importIntoServer(const QStringList &packages, bool preview)
+{
+    if (preview) {
+        LogError(QStringLiteral("服务器数据库上不能预览导入（--dry-run）：预览只在本机数据文件上进行"), QString());
+        return WrongUsage;
+    }
+    QString error;
+    const std::optional<ServerConfig> config = ServerConfig::read(ServerConfig::fileIn(AppDir), &error);
+    if (!config) {
+        LogError(error, QString());
+        return Failed;
+    }
+    const QString lockConnection = QStringLiteral("cli-import-lock");
+    bool ok = false;
+    {
+        Failure failure;
+        QSqlDatabase db = ServerConnection::openOurs(lockConnection, *config, {}, failure);
+        if (!db.isOpen()) {
+            LogError(failure);
+            return Failed;
+        }
+        ServerOperationLock lock(db);
+        if (!lock.acquire(QStringLiteral("导入数据"), QStringLiteral("kvam-cli"), failure)) {
+            LogError(failure);
+        } else {
+            consoleUi().answerAll(MsgAnswer::Yes);
+            setImportServer(config);
+            ok = importEach(packages);
+            // Why the server was not copied before the import.
+            if (!importNote().isEmpty())
+                showMessage(importNote(), QStringLiteral("提示"), MsgIcon::Warning);
+            setImportServer(std::nullopt);
+            setImportNote({});
+        }
+    }
+    ServerConnection::close(lockConnection);
     return ok ? Done : Failed;
+}
+
+int importCommand(Arguments &args)
+{
+    const bool allRecords = args.flag(QStringLiteral("--all-records"));
+    const bool updateStatus = args.flag(QStringLiteral("--update-status"));
+    const bool preview = args.flag(QStringLiteral("--dry-run"));
+    const bool deleteOldBackups = args.flag(QStringLiteral("--delete-old-backups"));
+    const std::optional<QString> workbook = args.option(QStringLiteral("--xlsx"));
+    const QStringList packages = args.rest();
+    if (packages.isEmpty() || !args.unknownOptions().isEmpty() || (workbook && !preview)) {
+        err(QStringLiteral("usage: kvam-cli [--dir DIR] import [--dry-run [--xlsx OUT.xlsx]] [--all-records] "
+                           "[--update-status] [--delete-old-backups] PACKAGE.ps...\n"));
+        return WrongUsage;
+    }
+    ImportRejected = allRecords;
+    ImportUpdateStatus = updateStatus;
+    if (ServerConfig::existsIn(AppDir))
+        return importIntoServer(packages, preview);
+    if (preview) {
+        consoleUi().answerAll(MsgAnswer::Yes);
+        return dryRun(packages, workbook);
+    }
+    // Ctrl+C asks whether to stop: yes. A backup that lacks room asks whether
+    // to delete an old copy: only when the command line says so, since no
+    // clerk sees the question.
+    consoleUi().answerQuestions(backups::oldCopyQuestionStart(), deleteOldBackups ? MsgAnswer::Yes : MsgAnswer::No);
+    consoleUi().answerAll(MsgAnswer::Yes);
+    return importEach(packages) ? Done : Failed;
 }
 
 const Command command(

@@ -49,7 +49,7 @@ int main(int argc, char *argv[])
     // Commands that work on the server database rather than the file.
     const QStringList onServer{QStringLiteral("pull-from-server"), QStringLiteral("server-check")};
     // Commands that work on the server when data/server.conf names one.
-    const QStringList serverReaders{QStringLiteral("query"), QStringLiteral("stats")};
+    const QStringList serverReaders{QStringLiteral("query"), QStringLiteral("stats"), QStringLiteral("import")};
     const bool readsServer = serverReaders.contains(command) && ServerConfig::existsIn(AppDir);
     if (readsServer)
         cli::err(serverNotice(AppDir, command));

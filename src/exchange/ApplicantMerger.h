@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange/RecordMerger.h"
 #include "exchange/SqliteStatement.h"
 
 #include <QDate>
@@ -18,30 +19,27 @@ class PackageSource;
 // form. Records are written
 // in transactions of at most BatchSize records: a crash or kill at any moment
 // leaves the database as of its last commit, never with half a record.
-class ApplicantMerger {
+class ApplicantMerger : public RecordMerger {
 public:
     static constexpr int BatchSize = 10000;
 
-    // Refused: the record is not stored, the next one may be (the words say
-    // which value). DatabaseFailed: nothing more can be stored (read-only,
-    // disk full, locked); the words say why.
-    enum class Result { Updated, Added, Refused, DatabaseFailed };
-
-    ApplicantMerger() = default;
-    ~ApplicantMerger();
+    // databaseFile: what open() connects to.
+    explicit ApplicantMerger(const QString &databaseFile = {}) : m_file(databaseFile) {}
+    ~ApplicantMerger() override;
     ApplicantMerger(const ApplicantMerger &) = delete;
     ApplicantMerger &operator=(const ApplicantMerger &) = delete;
 
     // Opens the database file; false for a file that cannot be written.
     bool connect(const QString &databaseFile);
+    bool open() override { return connect(m_file); }
     // Prepares the statements for a source with or without z_zkbz.
     // updateStatus: an updated record takes its three flags from the source
     // (a new record always does).
-    bool prepare(bool updateStatus, bool withZkbz);
+    bool prepare(bool updateStatus, bool withZkbz) override;
     void close();
-    QString error() const { return m_error; }
+    QString error() const override { return m_error; }
     // Who the changes are from, in the history (the package's file name).
-    void setChangeSource(const QString &source) { m_source = source; }
+    void setChangeSource(const QString &source) override { m_source = source; }
     // Keeps every record in one transaction that is never committed: what
     // the merge would do can be read on this connection, then rollBack()
     // leaves the database as it was.
@@ -51,18 +49,18 @@ public:
 
     // Stores the current record of source. Refused or DatabaseFailed:
     // nothing of it is stored.
-    Result merge(const PackageSource &source);
+    Result merge(const PackageSource &source) override;
     // True when the records merged since the last commit are lost: the
     // database rolled the transaction back by itself (disk full, I/O error).
-    bool transactionLost() const { return m_lost; }
+    bool transactionLost() const override { return m_lost; }
     // Records merged since the last commit.
-    int pending() const { return m_pending; }
+    int pending() const override { return m_pending; }
     // The identity card number of the record last merged has a wrong check
     // character or birth date (it was merged all the same).
-    bool numberFaulty() const { return m_numberFaulty; }
+    bool numberFaulty() const override { return m_numberFaulty; }
     // Commits when a batch is full; commit() always.
-    bool commitIfFull();
-    bool commit();
+    bool commitIfFull() override;
+    bool commit() override;
 
 private:
     bool begin();
@@ -74,6 +72,7 @@ private:
     int insert(const PackageSource &source, const QByteArray &number);
     int bindFlags(SqliteStatement &statement, int parameter, const PackageSource &source) const;
 
+    QString m_file;
     QString m_connection;
     sqlite3 *m_db = nullptr;
     std::unique_ptr<SqliteStatement> m_update, m_rekey, m_insert;

@@ -15,9 +15,13 @@
 #include "jet/JetPackages.h"
 #include "platform/Ui.h"
 #include "platform/VisibleText.h"
+#include "server/ServerImportTarget.h"
+#include "server/ServerMerger.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
+
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -176,18 +180,32 @@ void collectChanges(qint64 firstEntry, PackagePreview &preview)
     }
 }
 
+// The one place that chooses where an import writes: the server chosen for
+// imports, or the database file.
+std::unique_ptr<RecordMerger> importMerger()
+{
+    if (const std::optional<ServerConfig> server = importServer())
+        return std::make_unique<ServerMerger>(*server);
+    return std::make_unique<ApplicantMerger>(DataSourceOf(ConnectionString));
+}
+
+// preview: the merger is previewMerger, which keeps every record in one
+// transaction that is rolled back at the end.
 void merge(const QString &packageFile, const QString &name, const ImportOptions &options, TaskReporter &reporter,
-           ImportOutcome &outcome, ImportLog &log, PackagePreview *preview = nullptr)
+           ImportOutcome &outcome, ImportLog &log, PackagePreview *preview = nullptr,
+           ApplicantMerger *previewMerger = nullptr)
 {
     const QString package = QStringLiteral("文件[") + name + QLatin1Char(']');
     log.add(QStringLiteral("关闭数据文件成功！"));
-    ApplicantMerger merger;
-    if (!merger.connect(DataSourceOf(ConnectionString))) {
+    std::unique_ptr<RecordMerger> importing = preview ? nullptr : importMerger();
+    RecordMerger &merger = preview ? *previewMerger : *importing;
+    if (!merger.open()) {
         log.fail(QStringLiteral("链接数据库失败：") + merger.error(), merger.error());
         return;
     }
     merger.setChangeSource(history::importSource(name));
-    merger.setHoldTransaction(preview != nullptr);
+    if (preview)
+        previewMerger->setHoldTransaction(true);
     // A package of the Windows edition holds a Jet file: converted here, checked whole.
     const PreparedPackage prepared = prepareJetPackage(workingCopyFile(), JetPurpose::DataPackage, &reporter);
     if (!prepared.ok) {
@@ -211,7 +229,7 @@ void merge(const QString &packageFile, const QString &name, const ImportOptions 
     log.add(QStringLiteral("打开个人基本信息数据文件成功！"));
     qint64 firstEntry = 0;
     if (preview) {
-        SqliteStatement last(merger.handle(),
+        SqliteStatement last(previewMerger->handle(),
                              QStringLiteral("SELECT coalesce(max(id), 0) + 1 FROM %1").arg(history::HistoryTable));
         if (last.step() == SQLITE_ROW)
             firstEntry = last.integer(0);
@@ -236,21 +254,20 @@ void merge(const QString &packageFile, const QString &name, const ImportOptions 
             log.refuse(source.entry(), source.problem());
             continue;
         }
-        const ApplicantMerger::Result result = merger.merge(source);
-        if ((result == ApplicantMerger::Result::Updated || result == ApplicantMerger::Result::Added)
-            && merger.numberFaulty())
+        const RecordMerger::Result result = merger.merge(source);
+        if ((result == RecordMerger::Result::Updated || result == RecordMerger::Result::Added) && merger.numberFaulty())
             log.pendingFaultyNumber(source.entry());
         switch (result) {
-        case ApplicantMerger::Result::Updated:
+        case RecordMerger::Result::Updated:
             log.pendingUpdate(source.entry());
             break;
-        case ApplicantMerger::Result::Added:
+        case RecordMerger::Result::Added:
             log.pendingAdd(source.entry());
             break;
-        case ApplicantMerger::Result::Refused:
+        case RecordMerger::Result::Refused:
             log.refuse(source.entry(), merger.error());
             break;
-        case ApplicantMerger::Result::DatabaseFailed:
+        case RecordMerger::Result::DatabaseFailed:
             log.refuse(source.entry(), QStringLiteral("未能保存到数据库"));
             saved = false;
             break;
@@ -266,7 +283,7 @@ void merge(const QString &packageFile, const QString &name, const ImportOptions 
     if (preview && saved && !merger.transactionLost()) {
         log.committed();
         collectChanges(firstEntry, *preview);
-        merger.rollBack();
+        previewMerger->rollBack();
     } else if (saved && merger.commit()) {
         log.committed();
     } else {
@@ -297,8 +314,10 @@ PackagePreview previewPackage(const QString &packageFile, const ImportOptions &o
         removeDatabaseFile(copy) ? extractPackageDatabase(packageFile, copy, &detail) : UnpackFailure::WriteFailed;
     if (unpacked != UnpackFailure::None)
         log.fail(QStringLiteral("文件[") + name + QLatin1Char(']') + unpackFailureText(unpacked), detail);
-    else
-        merge(packageFile, name, options, reporter, outcome, log, &preview);
+    else {
+        ApplicantMerger previewMerger(DataSourceOf(ConnectionString));
+        merge(packageFile, name, options, reporter, outcome, log, &preview, &previewMerger);
+    }
     preview.ok = outcome.message.isEmpty();
     preview.stopped = outcome.stopped;
     preview.message = outcome.message;
@@ -314,6 +333,8 @@ ImportOutcome importPackage(const QString &packageFile, const ImportOptions &opt
 {
     ImportOutcome outcome;
     ImportLog log(outcome, ImportLogLines);
+    if (importServer() && !importNote().isEmpty())
+        log.add(importNote());
     // The name stands in messages and log lines: written visibly.
     const QString name = visibleText(QFileInfo(packageFile).fileName());
 

@@ -4,6 +4,8 @@
 #include "exchange/TImportThread.h"
 #include "history/Backups.h"
 #include "platform/VisibleText.h"
+#include "server/ServerBackup.h"
+#include "server/ServerImportTarget.h"
 
 #include <QFileInfo>
 
@@ -17,7 +19,15 @@ QList<ImportedPackage> importPackages(const QStringList &files,
     // merged. A database nobody may write cannot change: the import says so.
     const QString database = DataSourceOf(ConnectionString);
     backups::Made backup{true, {}, {}};
-    if (QFileInfo(database).isWritable()) {
+    const std::optional<ServerConfig> server = importServer();
+    if (server) {
+        runInBackground([&](TaskReporter &reporter) {
+            reporter.setStatus(QStringLiteral("正在备份服务器数据库……"));
+            backup = dumpServer(*server, backups::beforeImport(files));
+        });
+        // Every package's log begins with it; the caller shows it too.
+        setImportNote(backup.ok && backup.file.isEmpty() ? backup.message : QString());
+    } else if (QFileInfo(database).isWritable()) {
         runInBackground([&](TaskReporter &reporter) {
             reporter.setStatus(QStringLiteral("正在备份数据库……"));
             backup = backups::make(database, backups::beforeImport(files), backups::askingThrough(reporter));

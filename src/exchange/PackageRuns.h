@@ -22,7 +22,9 @@ struct ImportedPackage {
 // there, so the clerk learns of it as the package ends. First backs the
 // database up (data/backup/), asking through the worker's reporter before it
 // deletes an old copy to make room; when that fails nothing is imported and
-// the one outcome returned (and given to afterEach) says why.
+// the one outcome returned (and given to afterEach) says why. Into the server
+// of importServer(), the copy is the server's pg_dump; without pg_dump none
+// is made and importNote() says why.
 QList<ImportedPackage> importPackages(const QStringList &files,
                                       const std::function<void(const ImportedPackage &)> &afterEach = {});
 

@@ -1,0 +1,83 @@
+#include "server/ServerBackup.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace kvam {
+
+namespace {
+
+// Letters, digits and a few marks stay in the file name; anything else
+// becomes "_".
+QString safeName(const QString &what)
+{
+    QString name;
+    for (const QChar c : what)
+        name += c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('.') ? c : QLatin1Char('_');
+    return name.left(80);
+}
+
+QString pgDump()
+{
+    QString found = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
+    if (found.isEmpty()) {
+        // Debian keeps the server's tools beside its version.
+        const QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql"))
+                                         .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
+        for (const QString &v : versions) {
+            found = QStandardPaths::findExecutable(
+                QStringLiteral("pg_dump"), {QStringLiteral("/usr/lib/postgresql/") + v + QStringLiteral("/bin")});
+            if (!found.isEmpty())
+                break;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+backups::Made dumpServer(const ServerConfig &config, const QString &what)
+{
+    backups::Made made;
+    const QString program = pgDump();
+    if (program.isEmpty()) {
+        made.ok = true;
+        made.message =
+            QStringLiteral("本机未安装PostgreSQL的pg_dump，导入前没有备份服务器数据库%1").arg(config.describe());
+        return made;
+    }
+    if (!QDir().mkpath(backups::folder())) {
+        made.message = QStringLiteral("无法建立备份目录") + backups::folder();
+        return made;
+    }
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString file = backups::folder() + QLatin1Char('/') + stamp + QLatin1Char('-') + safeName(what);
+    for (int n = 1; QFile::exists(file + QStringLiteral(".dump")); ++n)
+        file = backups::folder() + QLatin1Char('/') + stamp + QStringLiteral(".%1-").arg(n) + safeName(what);
+    file += QStringLiteral(".dump");
+    const QString part = file + QStringLiteral(".part");
+    QStringList arguments{QStringLiteral("--format=custom"),
+                          QStringLiteral("--no-password"),
+                          QStringLiteral("--file=") + part,
+                          QStringLiteral("--host=") + config.host(),
+                          QStringLiteral("--port=") + QString::number(config.port()),
+                          QStringLiteral("--username=") + config.user(),
+                          QStringLiteral("--dbname=") + config.database()};
+    QProcess dump;
+    dump.start(program, arguments);
+    const bool ran = dump.waitForFinished(-1) && dump.exitStatus() == QProcess::NormalExit && dump.exitCode() == 0;
+    if (!ran || !QFile::rename(part, file)) {
+        QFile::remove(part);
+        made.message = QStringLiteral("pg_dump未能备份服务器数据库：")
+                       + QString::fromLocal8Bit(dump.readAllStandardError()).trimmed();
+        return made;
+    }
+    made.ok = true;
+    made.file = file;
+    return made;
+}
+
+} // namespace kvam
