@@ -11,16 +11,7 @@
 source "$(dirname "$0")/lib.sh"
 n=${N:-1000000}
 m=${M:-100000}
-applicants "$work/main" "$n"
-applicants "$work/office" "$m" 7
-# Half of the package's records take the numbers of people already there.
-sqlite3 "$work/office/data/kvam.mdb" <<SQL
-ATTACH '$work/main/data/kvam.mdb' AS m;
-UPDATE OR IGNORE main.grjbxx00
-   SET z_zjhm = (SELECT x.z_zjhm FROM m.grjbxx00 AS x WHERE x.rowid = main.grjbxx00.rowid)
- WHERE rowid <= $m / 2;
-SQL
-quiet "$cli" --dir "$work/office" export --whole "$work/office.ps"
+merge_case "$n" "$m"
 existing=$(sqlite3 "$work/main/data/kvam.mdb" "ATTACH '$work/office/data/kvam.mdb' AS p;
   SELECT count(*) FROM p.grjbxx00 WHERE z_zjhm IN (SELECT z_zjhm FROM main.grjbxx00);")
 echo "-- merge of $m records, $existing of them already there, into $n"

@@ -7,21 +7,9 @@
 source "$(dirname "$0")/lib.sh"
 n=${N:-1000000}
 m=${M:-100000}
-cluster="$(cd "$(dirname "$0")/.." && pwd)/tests/server/pg-cluster.sh"
-eval "$("$cluster" start)"
-trap 'status=$?; "$cluster" stop "$KVAM_TEST_PGDIR"; (exit $status); _bench_exit' EXIT
-pg() { psql -X -q -v ON_ERROR_STOP=1 -h "$KVAM_TEST_PGHOST" -p "$KVAM_TEST_PGPORT" -U "$KVAM_TEST_PGUSER" "$@"; }
+pg_cluster
 
-applicants "$work/main" "$n"
-applicants "$work/office" "$m" 7
-# Half of the package's records take the numbers of people already there.
-sqlite3 "$work/office/data/kvam.mdb" <<SQL
-ATTACH '$work/main/data/kvam.mdb' AS m;
-UPDATE OR IGNORE main.grjbxx00
-   SET z_zjhm = (SELECT x.z_zjhm FROM m.grjbxx00 AS x WHERE x.rowid = main.grjbxx00.rowid)
- WHERE rowid <= $m / 2;
-SQL
-quiet "$cli" --dir "$work/office" export --whole "$work/office.ps"
+merge_case "$n" "$m"
 echo "-- merge of $m records (half new) into $n, on the server and on the file"
 
 # The server's starting point, pushed once; each run starts from a copy.

@@ -8,10 +8,7 @@
 # in the cluster's processes, which the wall time shows).
 source "$(dirname "$0")/lib.sh"
 n=${N:-1000000}
-cluster="$(cd "$(dirname "$0")/.." && pwd)/tests/server/pg-cluster.sh"
-eval "$("$cluster" start)"
-trap 'status=$?; "$cluster" stop "$KVAM_TEST_PGDIR"; (exit $status); _bench_exit' EXIT
-pg() { psql -X -q -v ON_ERROR_STOP=1 -h "$KVAM_TEST_PGHOST" -p "$KVAM_TEST_PGPORT" -U "$KVAM_TEST_PGUSER" "$@"; }
+pg_cluster
 
 applicants "$work/file" "$n"
 mkdir -p "$work/server"

@@ -12,10 +12,7 @@
 # the server's work dominates.
 source "$(dirname "$0")/lib.sh"
 n=${N:-100000}
-cluster="$(cd "$(dirname "$0")/.." && pwd)/tests/server/pg-cluster.sh"
-eval "$("$cluster" start)"
-trap 'status=$?; "$cluster" stop "$KVAM_TEST_PGDIR"; (exit $status); _bench_exit' EXIT
-pg() { psql -X -q -v ON_ERROR_STOP=1 -h "$KVAM_TEST_PGHOST" -p "$KVAM_TEST_PGPORT" -U "$KVAM_TEST_PGUSER" "$@"; }
+pg_cluster
 fresh() {
   pg -d postgres -c "SET client_min_messages = warning" -c "DROP DATABASE IF EXISTS $1 WITH (FORCE)" \
     -c "CREATE DATABASE $1"

@@ -45,6 +45,13 @@
 # applicants DIR N [SEED]
 #   A program directory DIR with N synthetic applicants (seed 1 unless
 #   given), a copy of one made once per run of bench/run.sh.
+# merge_case N M
+#   The program directory $work/main with N applicants and the package
+#   $work/office.ps of M records, half of them persons already in main.
+# pg_cluster
+#   Starts a private PostgreSQL cluster (tests/server/pg-cluster.sh), stopped
+#   when the benchmark ends; sets its KVAM_TEST_PG* variables and gives
+#   pg ARGS... (psql as its admin).
 #
 # bash bench/lib.sh table RESULTS prints the table of a results file.
 set -euo pipefail
@@ -278,3 +285,24 @@ applicants() {
   mkdir -p "$dir"
   cp -r "$made/." "$dir/"
 }
+
+merge_case() {
+  local n=$1 m=$2
+  applicants "$work/main" "$n"
+  applicants "$work/office" "$m" 7
+  # Half of the package's records take the numbers of people already there.
+  sqlite3 "$work/office/data/kvam.mdb" <<SQL
+ATTACH '$work/main/data/kvam.mdb' AS m;
+UPDATE OR IGNORE main.grjbxx00
+   SET z_zjhm = (SELECT x.z_zjhm FROM m.grjbxx00 AS x WHERE x.rowid = main.grjbxx00.rowid)
+ WHERE rowid <= $m / 2;
+SQL
+  quiet "$cli" --dir "$work/office" export --whole "$work/office.ps"
+}
+
+pg_cluster() {
+  _bench_cluster="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/server/pg-cluster.sh"
+  eval "$("$_bench_cluster" start)"
+  trap 'status=$?; "$_bench_cluster" stop "$KVAM_TEST_PGDIR"; (exit $status); _bench_exit' EXIT
+}
+pg() { psql -X -q -v ON_ERROR_STOP=1 -h "$KVAM_TEST_PGHOST" -p "$KVAM_TEST_PGPORT" -U "$KVAM_TEST_PGUSER" "$@"; }

@@ -1,7 +1,6 @@
 #include "exchange/ApplicantMerger.h"
 
 #include "data/Database.h"
-#include "data/IdNumber.h"
 #include "exchange/PackageSource.h"
 #include "history/ChangeSource.h"
 
@@ -87,7 +86,6 @@ bool ApplicantMerger::prepare(bool updateStatus, bool withZkbz)
 {
     m_withZkbz = withZkbz;
     m_updateStatus = updateStatus;
-    m_today = QDate::currentDate();
 
     const QStringList &columns = importedColumns();
     m_columnCount = static_cast<int>(columns.size());
@@ -124,7 +122,7 @@ bool ApplicantMerger::prepare(bool updateStatus, bool withZkbz)
 
 bool ApplicantMerger::loadUnnormalizedNumbers()
 {
-    m_unnormalized.clear();
+    m_numbers.reset();
     // Only a number with a lower-case x or a character other than a letter or
     // digit at either end can differ from its stored form: picked out of the
     // key's index alone (SQLite reads the narrow index, not the table), and
@@ -139,10 +137,8 @@ bool ApplicantMerger::loadUnnormalizedNumbers()
         type.bindText(1, stored);
         if (type.step() != SQLITE_ROW)
             break;
-        const QString normalized = normalizedIdNumber(QString::fromUtf8(stored), sqlite3_value_int(type.value(0)));
+        m_numbers.noteStored(stored, sqlite3_value_int(type.value(0)));
         type.reset();
-        if (normalized.toUtf8() != stored && !m_unnormalized.contains(normalized))
-            m_unnormalized.insert(normalized, stored);
     }
     if (rc != SQLITE_DONE) {
         m_error = rc == SQLITE_ROW ? type.error() : scan.error();
@@ -232,11 +228,7 @@ ApplicantMerger::Result ApplicantMerger::merge(const PackageSource &source)
         m_lost = true;
         return Result::DatabaseFailed;
     }
-    static const int zjlxColumn = static_cast<int>(importedColumns().indexOf(QStringLiteral("z_zjlx")));
-    const int documentType = sqlite3_value_int(source.copied(zjlxColumn));
-    const QString normalized = normalizedIdNumber(QString::fromUtf8(source.number()), documentType);
-    m_numberFaulty = documentType == IdentityCardType && normalized.size() == 18
-                     && identityCardFault(normalized, m_today) != IdCardFault::None;
+    const QString normalized = m_numbers.read(source);
     if (normalized.isEmpty()) {
         m_error = QStringLiteral("z_zjhm为空");
         return Result::Refused;
@@ -245,15 +237,17 @@ ApplicantMerger::Result ApplicantMerger::merge(const PackageSource &source)
     // An update finds the record by itself: one lookup of the key, where a
     // look first would take two for every record already there.
     int result = update(source, number);
-    if (result == SQLITE_DONE && sqlite3_changes(m_db) == 0 && m_unnormalized.contains(normalized)) {
+    const std::optional<QByteArray> older =
+        result == SQLITE_DONE && sqlite3_changes(m_db) == 0 ? m_numbers.olderForm(normalized) : std::nullopt;
+    if (older) {
         // Found under its old form: the record takes the stored form first.
         m_rekey->bindText(1, number);
-        m_rekey->bindText(2, m_unnormalized.value(normalized));
+        m_rekey->bindText(2, *older);
         const int rekeyed = m_rekey->step();
         if (rekeyed != SQLITE_DONE)
             return fail(*m_rekey, rekeyed);
         m_rekey->reset();
-        m_unnormalized.remove(normalized);
+        m_numbers.forget(normalized);
         result = update(source, number);
     }
     if (result != SQLITE_DONE)

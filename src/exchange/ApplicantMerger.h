@@ -1,10 +1,9 @@
 #pragma once
 
+#include "exchange/IdNumberMatching.h"
 #include "exchange/RecordMerger.h"
 #include "exchange/SqliteStatement.h"
 
-#include <QDate>
-#include <QHash>
 #include <QString>
 #include <memory>
 
@@ -57,7 +56,7 @@ public:
     int pending() const override { return m_pending; }
     // The identity card number of the record last merged has a wrong check
     // character or birth date (it was merged all the same).
-    bool numberFaulty() const override { return m_numberFaulty; }
+    bool numberFaulty() const override { return m_numbers.faulty(); }
     // Commits when a batch is full; commit() always.
     bool commitIfFull() override;
     bool commit() override;
@@ -76,13 +75,9 @@ private:
     QString m_connection;
     sqlite3 *m_db = nullptr;
     std::unique_ptr<SqliteStatement> m_update, m_rekey, m_insert;
-    // Stored numbers not in their stored form, by that form.
-    QHash<QString, QByteArray> m_unnormalized;
+    IdNumberMatching m_numbers;
     int m_columnCount = 0;
     int m_numberColumn = -1;
-    // Birth dates after it are faulty; taken once, not for every record.
-    QDate m_today;
-    bool m_numberFaulty = false;
     bool m_withZkbz = false;
     bool m_updateStatus = false;
     bool m_inTransaction = false;

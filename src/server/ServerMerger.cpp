@@ -1,6 +1,5 @@
 #include "server/ServerMerger.h"
 
-#include "data/IdNumber.h"
 #include "data/Schema.h"
 #include "exchange/PackageSource.h"
 #include "server/PgHandle.h"
@@ -114,7 +113,6 @@ bool ServerMerger::open()
 bool ServerMerger::prepare(bool updateStatus, bool withZkbz)
 {
     m_withZkbz = withZkbz;
-    m_today = QDate::currentDate();
     const QStringList &columns = importedColumns();
     const QStringList flags = flagColumns.mid(0, withZkbz ? 3 : 2);
     const QStringList inserted = columns + flags;
@@ -151,7 +149,7 @@ bool ServerMerger::prepare(bool updateStatus, bool withZkbz)
 
 bool ServerMerger::loadUnnormalizedNumbers()
 {
-    m_unnormalized.clear();
+    m_numbers.reset();
     // Only a number with a lower-case x or a character other than a letter or
     // digit at either end can differ from its stored form; normalizedIdNumber
     // decides.
@@ -165,9 +163,7 @@ bool ServerMerger::loadUnnormalizedNumbers()
     for (int row = 0; row < PQntuples(result); ++row) {
         const QByteArray stored(PQgetvalue(result, row, 0), PQgetlength(result, row, 0));
         const int type = PQgetisnull(result, row, 1) ? 0 : QByteArray(PQgetvalue(result, row, 1)).toInt();
-        const QString normalized = normalizedIdNumber(QString::fromUtf8(stored), type);
-        if (normalized.toUtf8() != stored && !m_unnormalized.contains(normalized))
-            m_unnormalized.insert(normalized, stored);
+        m_numbers.noteStored(stored, type);
     }
     PQclear(result);
     return true;
@@ -214,22 +210,16 @@ RecordMerger::Result ServerMerger::merge(const PackageSource &source)
         m_lost = true;
         return Result::DatabaseFailed;
     }
-    static const int zjlxColumn = static_cast<int>(importedColumns().indexOf(QStringLiteral("z_zjlx")));
     static const int numberColumn = static_cast<int>(importedColumns().indexOf(QStringLiteral("z_zjhm")));
-    const int documentType = sqlite3_value_int(source.copied(zjlxColumn));
-    const QString normalized = normalizedIdNumber(QString::fromUtf8(source.number()), documentType);
-    m_numberFaulty = documentType == IdentityCardType && normalized.size() == 18
-                     && identityCardFault(normalized, m_today) != IdCardFault::None;
+    const QString normalized = m_numbers.read(source);
     if (normalized.isEmpty()) {
         m_error = QStringLiteral("z_zjhm为空");
         return Result::Refused;
     }
     const QByteArray number = normalized.toUtf8();
-    const auto found = m_unnormalized.constFind(normalized);
-    if (found != m_unnormalized.cend()) {
+    if (const std::optional<QByteArray> old = m_numbers.olderForm(normalized)) {
         // Stored under its old form: the record takes the stored form first.
-        const QByteArray old = found.value();
-        const char *values[] = {number.constData(), old.constData()};
+        const char *values[] = {number.constData(), old->constData()};
         PGresult *result = PQexecPrepared(m_pg, RekeyStatement, 2, values, nullptr, nullptr, 0);
         const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
         if (!ok)
@@ -237,7 +227,7 @@ RecordMerger::Result ServerMerger::merge(const PackageSource &source)
         PQclear(result);
         if (!ok)
             return fail();
-        m_unnormalized.remove(normalized);
+        m_numbers.forget(normalized);
     }
 
     std::vector<Parameter> parameters(static_cast<size_t>(m_parameterCount));

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "exchange/IdNumberMatching.h"
 #include "exchange/RecordMerger.h"
 #include "server/ServerConfig.h"
 
 #include <QByteArray>
-#include <QDate>
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -35,7 +34,7 @@ public:
     Result merge(const PackageSource &source) override;
     bool transactionLost() const override { return m_lost; }
     int pending() const override { return m_pending; }
-    bool numberFaulty() const override { return m_numberFaulty; }
+    bool numberFaulty() const override { return m_numbers.faulty(); }
     bool commitIfFull() override;
     bool commit() override;
 
@@ -59,9 +58,7 @@ private:
     // The server's kind of each column of the upsert, in parameter order.
     QList<int> m_kinds;
     int m_parameterCount = 0;
-    QHash<QString, QByteArray> m_unnormalized;
-    QDate m_today;
-    bool m_numberFaulty = false;
+    IdNumberMatching m_numbers;
     bool m_withZkbz = false;
     bool m_inTransaction = false;
     bool m_lost = false;

@@ -1,33 +1,14 @@
 #include "server/ServerConfig.h"
 #include "server/gui/FileOnlyStartup.h"
+#include "support/CliRun.h"
 #include "support/TestAppDir.h"
 #include "support/TestServer.h"
 #include "support/TestUi.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 
 using namespace kvam;
-
-namespace {
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run cli(const QString &dir, const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(KVAM_APP_DIR "/kvam-cli"), QStringList{QStringLiteral("--dir"), dir} + args);
-    if (!p.waitForFinished(120000))
-        return {};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-} // namespace
 
 class TestServerCli : public QObject {
     Q_OBJECT
@@ -50,35 +31,35 @@ void TestServerCli::pushCheckPull()
     QVERIFY(server.isValid() && server.writeConfig(dir.path()));
     const QString described = server.config().describe();
 
-    Run r = cli(dir.path(), {QStringLiteral("server-check")});
+    test::CliRun r = test::runCli(dir.path(), {QStringLiteral("server-check")});
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(
         r.err,
         QStringLiteral("错误: 数据库%1是空的，请先用kvam-cli push-to-server把数据库文件复制进去\n").arg(server.name()));
 
-    r = cli(dir.path(), {QStringLiteral("push-to-server")});
+    r = test::runCli(dir.path(), {QStringLiteral("push-to-server")});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.err, QStringLiteral("提示: 数据库文件已复制到服务器数据库%1，共25名人员\n").arg(described));
-    r = cli(dir.path(), {QStringLiteral("push-to-server")});
+    r = test::runCli(dir.path(), {QStringLiteral("push-to-server")});
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QStringLiteral("只能复制到空数据库，未作任何更改")), qPrintable(r.err));
 
-    r = cli(dir.path(), {QStringLiteral("server-check")});
+    r = test::runCli(dir.path(), {QStringLiteral("server-check")});
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
-    const QStringList lines = r.out.split(u'\n');
+    const QStringList lines = r.outText().split(u'\n');
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.at(0), QStringLiteral("server\tdatabase\tschema_version\tapplicants"));
     QVERIFY2(lines.at(1).startsWith(QLatin1String("PostgreSQL ")), qPrintable(lines.at(1)));
     QVERIFY(lines.at(1).endsWith(QStringLiteral("\t%1\t1\t25").arg(described)));
 
     // Without FILE: a new data/kvam.mdb, never over the one there.
-    r = cli(dir.path(), {QStringLiteral("pull-from-server")});
+    r = test::runCli(dir.path(), {QStringLiteral("pull-from-server")});
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.startsWith(QStringLiteral("错误: 文件%1已存在，不会覆盖").arg(dir.databaseFile())),
              qPrintable(r.err));
     const QString pulled = dir.file(QStringLiteral("office.mdb"));
-    r = cli(dir.path(), {QStringLiteral("pull-from-server"), pulled});
+    r = test::runCli(dir.path(), {QStringLiteral("pull-from-server"), pulled});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.err, QStringLiteral("提示: 服务器数据库%1已复制到数据库文件%2\n").arg(described, pulled));
     QVERIFY(QFile::exists(pulled));
@@ -88,10 +69,11 @@ void TestServerCli::pushCheckPull()
     QVERIFY(conf.open(QIODevice::Append));
     conf.write("password=secret\n");
     conf.close();
-    r = cli(dir.path(), {QStringLiteral("server-check")});
+    r = test::runCli(dir.path(), {QStringLiteral("server-check")});
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QStringLiteral("第6行保存了密码")), qPrintable(r.err));
-    QCOMPARE(cli(dir.path(), {QStringLiteral("pull-from-server"), QStringLiteral("a"), QStringLiteral("b")}).exitCode,
+    QCOMPARE(test::runCli(dir.path(), {QStringLiteral("pull-from-server"), QStringLiteral("a"), QStringLiteral("b")})
+                 .exitCode,
              2);
 }
 
@@ -99,13 +81,13 @@ void TestServerCli::commandsSayTheyWorkOnTheFile()
 {
     test::TestAppDir dir(3);
     QVERIFY(dir.isValid());
-    Run r = cli(dir.path(), {QStringLiteral("check-numbers")});
+    test::CliRun r = test::runCli(dir.path(), {QStringLiteral("check-numbers")});
     QCOMPARE(r.exitCode, 0);
     QFile conf(ServerConfig::fileIn(dir.path()));
     QVERIFY(conf.open(QIODevice::WriteOnly));
     conf.write("host=db.office\ndbname=kvam\nuser=clerk1\n");
     conf.close();
-    const Run withServer = cli(dir.path(), {QStringLiteral("check-numbers")});
+    const test::CliRun withServer = test::runCli(dir.path(), {QStringLiteral("check-numbers")});
     QCOMPARE(withServer.exitCode, 0);
     QCOMPARE(withServer.out, r.out);
     QCOMPARE(withServer.err,

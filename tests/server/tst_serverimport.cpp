@@ -7,6 +7,7 @@
 #include "server/ServerImportTarget.h"
 #include "server/ServerMerger.h"
 #include "server/ServerOperationLock.h"
+#include "support/CliRun.h"
 #include "support/FixtureCases.h"
 #include "support/TableText.h"
 #include "support/TestAppDir.h"
@@ -15,7 +16,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QStringEncoder>
 #include <QTest>
@@ -23,21 +23,6 @@
 using namespace kvam;
 
 namespace {
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run cli(const QString &dir, const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(KVAM_APP_DIR "/kvam-cli"), QStringList{QStringLiteral("--dir"), dir} + args);
-    if (!p.waitForFinished(120000))
-        return {};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
 
 // The one import log of a program directory, its package's path and the
 // program directory made neutral.
@@ -73,7 +58,7 @@ QByteArray serverRows(const QString &dir)
 {
     const QString pulled = dir + QStringLiteral("/pulled.mdb");
     QFile::remove(pulled);
-    const Run r = cli(dir, {QStringLiteral("pull-from-server"), pulled});
+    const test::CliRun r = test::runCli(dir, {QStringLiteral("pull-from-server"), pulled});
     if (r.exitCode != 0)
         return "pull failed: " + r.err.toUtf8();
     return applicantRows(pulled);
@@ -146,7 +131,7 @@ void TestServerImport::sameAsOnTheFile()
     }
     test::TestServerDatabase server;
     QVERIFY(server.isValid() && server.writeConfig(onServer.path()));
-    Run pushed = cli(onServer.path(), {QStringLiteral("push-to-server")});
+    test::CliRun pushed = test::runCli(onServer.path(), {QStringLiteral("push-to-server")});
     QVERIFY2(pushed.exitCode == 0, qPrintable(pushed.err));
     qint64 historyBefore = 0;
     {
@@ -163,14 +148,14 @@ void TestServerImport::sameAsOnTheFile()
     if (options.contains(QStringLiteral("update-status")))
         arguments << QStringLiteral("--update-status");
 
-    Run runs[2];
+    test::CliRun runs[2];
     QByteArray logs[2];
     test::TestAppDir *dirs[2] = {&onFile, &onServer};
     for (int i = 0; i < 2; ++i) {
         const QString package = copyPackage(input, dirs[i]->path());
         QVERIFY(!package.isEmpty());
-        runs[i] = cli(dirs[i]->path(), arguments + QStringList{package});
-        runs[i].out.replace(dirs[i]->path(), QStringLiteral("{dir}"));
+        runs[i] = test::runCli(dirs[i]->path(), arguments + QStringList{package});
+        runs[i].out.replace(dirs[i]->path().toUtf8(), "{dir}");
         runs[i].err.replace(dirs[i]->path(), QStringLiteral("{dir}"));
         logs[i] = importLog(dirs[i]->path(), package);
     }
@@ -209,7 +194,7 @@ void TestServerImport::secondImportIsToldWhoRunsTheFirst()
     QVERIFY(dir.isValid());
     test::TestServerDatabase server;
     QVERIFY(server.isValid() && server.writeConfig(dir.path()));
-    QCOMPARE(cli(dir.path(), {QStringLiteral("push-to-server")}).exitCode, 0);
+    QCOMPARE(test::runCli(dir.path(), {QStringLiteral("push-to-server")}).exitCode, 0);
     const QString before = QString::fromUtf8(serverRows(dir.path()));
 
     QSqlDatabase first = server.open(QStringLiteral("first-import"));
@@ -220,10 +205,11 @@ void TestServerImport::secondImportIsToldWhoRunsTheFirst()
         const QString package = copyPackage(
             QStringLiteral(KVAM_SOURCE_DIR "/tests/data/packages/sqlite-new-records/package.ps"), dir.path());
         // No preview on the server, whether locked or not.
-        const Run preview = cli(dir.path(), {QStringLiteral("import"), QStringLiteral("--dry-run"), package});
+        const test::CliRun preview =
+            test::runCli(dir.path(), {QStringLiteral("import"), QStringLiteral("--dry-run"), package});
         QCOMPARE(preview.exitCode, 2);
         QVERIFY2(preview.err.contains(QStringLiteral("服务器数据库上不能预览导入")), qPrintable(preview.err));
-        const Run second = cli(dir.path(), {QStringLiteral("import"), package});
+        const test::CliRun second = test::runCli(dir.path(), {QStringLiteral("import"), package});
         QCOMPARE(second.exitCode, 1);
         QVERIFY2(second.err.contains(QStringLiteral("开始的“导入数据”占用，请等它结束后再试")), qPrintable(second.err));
         QVERIFY(QDir(dir.file(QStringLiteral("log"))).entryList(QDir::Files).isEmpty());
@@ -243,7 +229,7 @@ void TestServerImport::lostConnectionKeepsCommittedBatches()
     test::TestUi ui;
     test::TestServerDatabase server;
     QVERIFY(server.isValid() && server.writeConfig(dir.path()));
-    QCOMPARE(cli(dir.path(), {QStringLiteral("push-to-server")}).exitCode, 0);
+    QCOMPARE(test::runCli(dir.path(), {QStringLiteral("push-to-server")}).exitCode, 0);
     const QString package =
         copyPackage(QStringLiteral(KVAM_SOURCE_DIR "/tests/data/packages/sqlite-new-records/package.ps"), dir.path());
 

@@ -1,10 +1,10 @@
 #include "platform/GbkText.h"
 #include "server/ServerTransfer.h"
+#include "support/CliRun.h"
 #include "support/TestAppDir.h"
 #include "support/TestServer.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 #include <memory>
 
@@ -13,21 +13,6 @@ using namespace kvam;
 namespace {
 
 const QString serverConnection = QStringLiteral("test-server-query");
-
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
-Run cli(const QString &dir, const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(KVAM_APP_DIR "/kvam-cli"), QStringList{QStringLiteral("--dir"), dir} + args);
-    if (!p.waitForFinished(120000))
-        return {};
-    return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
-}
 
 } // namespace
 
@@ -44,8 +29,8 @@ private Q_SLOTS:
     void sameStatisticsAsTheFile();
 
 private:
-    Run onFile(const QStringList &args);
-    Run onServer(const QStringList &args);
+    test::CliRun onFile(const QStringList &args);
+    test::CliRun onServer(const QStringList &args);
 
     std::unique_ptr<test::TestAppDir> m_dir;
     std::unique_ptr<test::TestServerDatabase> m_server;
@@ -86,17 +71,17 @@ void TestServerQuery::cleanupTestCase()
     m_dir.reset();
 }
 
-Run TestServerQuery::onFile(const QStringList &args)
+test::CliRun TestServerQuery::onFile(const QStringList &args)
 {
     QFile::remove(m_dir->file(QStringLiteral("data/server.conf")));
-    return cli(m_dir->path(), args);
+    return test::runCli(m_dir->path(), args);
 }
 
-Run TestServerQuery::onServer(const QStringList &args)
+test::CliRun TestServerQuery::onServer(const QStringList &args)
 {
     if (!m_server->writeConfig(m_dir->path()))
         return {};
-    return cli(m_dir->path(), args);
+    return test::runCli(m_dir->path(), args);
 }
 
 void TestServerQuery::sameOutputAsTheFile_data()
@@ -141,8 +126,8 @@ void TestServerQuery::sameOutputAsTheFile()
         QVERIFY(writeGbkLines(file, condition));
         args << QStringLiteral("--condition-file") << file;
     }
-    const Run file = onFile(args);
-    const Run server = onServer(args);
+    const test::CliRun file = onFile(args);
+    const test::CliRun server = onServer(args);
     QCOMPARE(file.exitCode, exitCode);
     QCOMPARE(server.exitCode, exitCode);
 
@@ -185,8 +170,8 @@ void TestServerQuery::sameStatisticsAsTheFile()
     QFETCH(QStringList, args);
     QFETCH(int, exitCode);
     args.prepend(QStringLiteral("stats"));
-    const Run file = onFile(args);
-    const Run server = onServer(args);
+    const test::CliRun file = onFile(args);
+    const test::CliRun server = onServer(args);
     QCOMPARE(file.exitCode, exitCode);
     QCOMPARE(server.exitCode, exitCode);
     const QString notice = QStringLiteral("提示: kvam-cli stats使用数据库服务器%1（data/server.conf）\n")

@@ -1,0 +1,16 @@
+#include "support/CliRun.h"
+
+#include <QProcess>
+
+namespace kvam::test {
+
+CliRun runCli(const QString &dir, const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(KVAM_APP_DIR "/kvam-cli"), QStringList{QStringLiteral("--dir"), dir} + args);
+    if (!p.waitForFinished(120000))
+        return {};
+    return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace kvam::test
