@@ -50,7 +50,10 @@ int main(int argc, char *argv[])
     const QStringList onServer{QStringLiteral("pull-from-server"), QStringLiteral("server-check")};
     // Commands that work on the server when data/server.conf names one.
     const QStringList serverReaders{QStringLiteral("query"), QStringLiteral("stats"), QStringLiteral("import")};
-    const bool readsServer = serverReaders.contains(command) && ServerConfig::existsIn(AppDir);
+    // History, backups, code upgrade and migration on the server.
+    const QStringList serverAdmin{QStringLiteral("history")};
+    const bool readsServer =
+        (serverReaders.contains(command) || serverAdmin.contains(command)) && ServerConfig::existsIn(AppDir);
     if (readsServer)
         cli::err(serverNotice(AppDir, command));
     // The other commands do not work on the server yet: say so, so that no
