@@ -52,7 +52,8 @@ int main(int argc, char *argv[])
     const QStringList serverReaders{QStringLiteral("query"), QStringLiteral("stats"), QStringLiteral("import")};
     // History, backups, code upgrade and migration on the server.
     const QStringList serverAdmin{QStringLiteral("history"), QStringLiteral("backups"),
-                                  QStringLiteral("restore-backup"), QStringLiteral("undo-import")};
+                                  QStringLiteral("restore-backup"), QStringLiteral("undo-import"),
+                                  QStringLiteral("upgrade-codes")};
     const bool readsServer =
         (serverReaders.contains(command) || serverAdmin.contains(command)) && ServerConfig::existsIn(AppDir);
     if (readsServer)
