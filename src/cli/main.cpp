@@ -51,9 +51,9 @@ int main(int argc, char *argv[])
     // Commands that work on the server when data/server.conf names one.
     const QStringList serverReaders{QStringLiteral("query"), QStringLiteral("stats"), QStringLiteral("import")};
     // History, backups, code upgrade and migration on the server.
-    const QStringList serverAdmin{QStringLiteral("history"), QStringLiteral("backups"),
+    const QStringList serverAdmin{QStringLiteral("history"),        QStringLiteral("backups"),
                                   QStringLiteral("restore-backup"), QStringLiteral("undo-import"),
-                                  QStringLiteral("upgrade-codes")};
+                                  QStringLiteral("upgrade-codes"),  QStringLiteral("migrate")};
     const bool readsServer =
         (serverReaders.contains(command) || serverAdmin.contains(command)) && ServerConfig::existsIn(AppDir);
     if (readsServer)
