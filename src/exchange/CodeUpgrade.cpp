@@ -14,7 +14,6 @@
 #include "server/ServerOperationLock.h"
 
 #include <QCoreApplication>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>

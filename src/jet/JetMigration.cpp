@@ -11,7 +11,6 @@
 #include "server/ServerTransfer.h"
 
 #include <QCoreApplication>
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
