@@ -195,6 +195,7 @@ void TestServerReports::sameDocumentsAsTheFile_data()
     const QStringList nobody{"(z_xm = \"没有这个人\")"};
     const QStringList hostile{"pg_sleep(30) is null or load_extension('x') is null"};
     const auto office = int(Output::Office);
+    const auto package = int(Output::Package);
 
     QTest::newRow("list-xlsx --all") << QStringList{"list-xlsx", "--all"} << QStringList{} << office << 0;
     QTest::newRow("list-xlsx: codes and a date") << QStringList{"list-xlsx"} << codesAndDate << office << 0;
@@ -210,6 +211,12 @@ void TestServerReports::sameDocumentsAsTheFile_data()
         << QStringList{"notice", "--unit", "0000000000000000"} << QStringList{} << office << 0;
     QTest::newRow("notice: no such unit")
         << QStringList{"notice", "--unit", "nosuchunit"} << QStringList{} << int(Output::None) << 1;
+    QTest::newRow("export --whole") << QStringList{"export", "--whole"} << QStringList{} << package << 0;
+    QTest::newRow("export --all") << QStringList{"export", "--all"} << QStringList{} << package << 0;
+    QTest::newRow("export: codes and a date") << QStringList{"export"} << codesAndDate << package << 0;
+    QTest::newRow("export: nobody") << QStringList{"export"} << nobody << package << 0;
+    QTest::newRow("export: refused") << QStringList{"export"} << hostile << int(Output::None) << 1;
+    QTest::newRow("export-codes") << QStringList{"export-codes"} << QStringList{} << int(Output::Database) << 0;
 }
 
 void TestServerReports::sameDocumentsAsTheFile()
@@ -260,6 +267,9 @@ void TestServerReports::unreachableServerWritesNothing_data()
     QTest::newRow("list-xlsx") << QStringList{"list-xlsx", "--all", "out.xlsx"};
     QTest::newRow("roster") << QStringList{"roster", "--all", "out.docx"};
     QTest::newRow("notice") << QStringList{"notice", "--unit", "0000000000000000", "out.docx"};
+    QTest::newRow("export") << QStringList{"export", "--all", "out.ps"};
+    QTest::newRow("export --whole") << QStringList{"export", "--whole", "out.ps"};
+    QTest::newRow("export-codes") << QStringList{"export-codes", "out.psc"};
 }
 
 void TestServerReports::unreachableServerWritesNothing()
