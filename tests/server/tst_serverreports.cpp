@@ -1,4 +1,6 @@
 #include "platform/GbkText.h"
+#include "reports/SummaryStatistics.h"
+#include "reports/SummaryWorkbook.h"
 #include "server/ServerTransfer.h"
 #include "support/CliRun.h"
 #include "support/OfficeReading.h"
@@ -14,6 +16,8 @@
 #include <memory>
 
 using namespace kvam;
+
+Q_DECLARE_METATYPE(kvam::ReviewFlag)
 
 namespace {
 
@@ -110,7 +114,7 @@ QStringList contentOf(const QString &file, Output output)
 
 // The record list, the roster, the notices and the packages that kvam-cli
 // writes from the server are those it writes from the file for the same
-// data.
+// data, and the statistics of the report windows count the same.
 class TestServerReports : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -118,6 +122,8 @@ private Q_SLOTS:
     void cleanupTestCase();
     void sameDocumentsAsTheFile_data();
     void sameDocumentsAsTheFile();
+    void sameStatisticsOnAServerConnection_data();
+    void sameStatisticsOnAServerConnection();
     void unreachableServerWritesNothing_data();
     void unreachableServerWritesNothing();
 
@@ -259,6 +265,75 @@ void TestServerReports::sameDocumentsAsTheFile()
     QCOMPARE(serverContent.size(), fileContent.size());
     for (qsizetype i = 0; i < fileContent.size(); ++i)
         QCOMPARE(serverContent.at(i), fileContent.at(i));
+}
+
+void TestServerReports::sameStatisticsOnAServerConnection_data()
+{
+    QTest::addColumn<int>("m");
+    QTest::addColumn<ReviewFlag>("flag");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<bool>("inCallersTransaction");
+    for (int m = 0; m <= 4; ++m) {
+        QTest::addRow("statistic %d, psbz, no unit", m) << m << ReviewFlag::Psbz << QString() << false;
+        QTest::addRow("statistic %d, shbz, first-level unit", m) << m << ReviewFlag::Shbz << m_firstUnit << false;
+    }
+    QTest::newRow("in the caller's transaction") << 2 << ReviewFlag::Psbz << m_firstUnit << true;
+}
+
+// What the report windows do with DataM's connection.
+void TestServerReports::sameStatisticsOnAServerConnection()
+{
+    QFETCH(int, m);
+    QFETCH(ReviewFlag, flag);
+    QFETCH(QString, unit);
+    QFETCH(bool, inCallersTransaction);
+
+    const QString fileConnection = QStringLiteral("test-reports-file");
+    QList<QStringList> results;
+    QList<std::optional<int>> levels;
+    {
+        QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), fileConnection);
+        file.setDatabaseName(m_dir->databaseFile());
+        QVERIFY(file.open());
+        QSqlDatabase server = m_server->open(serverConnection);
+        if (inCallersTransaction) {
+            QVERIFY(server.transaction());
+            QVERIFY(QSqlQuery(server).exec(QStringLiteral("CREATE TEMP TABLE callers_mark (x int)")));
+        }
+        for (QSqlDatabase *db : {&file, &server}) {
+            levels << UnitLevelOf(*db, unit);
+            QVERIFY(levels.last());
+            SummaryResult result;
+            Failure failure;
+            QVERIFY2(RunSummary(*db, m, flag, *levels.last(), unit, result, failure),
+                     qPrintable(failure.message + failure.errorText));
+            QStringList lines;
+            for (const SummaryColumn &c : result.columns)
+                lines << c.alias + u'=' + c.label;
+            for (const QVariantList &row : result.rows) {
+                QStringList values;
+                for (const QVariant &value : row)
+                    values << (value.isNull() ? QStringLiteral("NULL") : value.toString());
+                lines << values.join(u'|');
+            }
+            results << lines;
+        }
+        // The caller's transaction goes on; without one, none is left open.
+        QSqlQuery check(server);
+        QVERIFY(check.exec(inCallersTransaction
+                               ? QStringLiteral("SELECT count(*) = 1 FROM pg_class WHERE relname = 'callers_mark'")
+                               : QStringLiteral("SELECT now() = statement_timestamp()")));
+        QVERIFY(check.next());
+        QVERIFY(check.value(0).toBool());
+        check = QSqlQuery();
+        if (inCallersTransaction)
+            server.rollback();
+    }
+    QSqlDatabase::removeDatabase(fileConnection);
+    QSqlDatabase::removeDatabase(serverConnection);
+    QCOMPARE(levels.at(1).value_or(-1), levels.at(0).value_or(-1));
+    QVERIFY(results.at(0).size() > 2);
+    QCOMPARE(results.at(1), results.at(0));
 }
 
 void TestServerReports::unreachableServerWritesNothing_data()
