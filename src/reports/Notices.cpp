@@ -141,7 +141,7 @@ QString noticeNameStatement(int unitLevel, bool onServer)
     if (hasUnitColumn(unitLevel))
         lines << QStringLiteral(" and %1 = :p_dwbm").arg(QString::fromLatin1(unitColumns[unitLevel]));
     lines << QStringLiteral(" and z_sbxl = :p_psxl") << QStringLiteral(" and z_sbdj = :p_sbdj")
-          << (onServer ? QStringLiteral(" order by z_xm COLLATE \"C\"") : QStringLiteral(" order by z_xm"));
+          << (onServer ? QStringLiteral(" order by z_xm COLLATE \"C\" NULLS FIRST") : QStringLiteral(" order by z_xm"));
     return lines.join(QStringLiteral("\r\n"));
 }
 
