@@ -352,6 +352,7 @@ void TestServerReports::unreachableServerWritesNothing()
     QFETCH(QStringList, args);
     QTemporaryDir nowhere;
     const QString out = m_dir->file(args.last());
+    QFile::remove(out);
     args.last() = out;
     QFile conf(m_dir->file(QStringLiteral("data/server.conf")));
     QVERIFY(conf.open(QIODevice::WriteOnly));
