@@ -49,7 +49,9 @@ int main(int argc, char *argv[])
     // Commands that work on the server database rather than the file.
     const QStringList onServer{QStringLiteral("pull-from-server"), QStringLiteral("server-check")};
     // Commands that work on the server when data/server.conf names one.
-    const QStringList serverReaders{QStringLiteral("query"), QStringLiteral("stats"), QStringLiteral("import")};
+    const QStringList serverReaders{
+        QStringLiteral("query"),  QStringLiteral("stats"),  QStringLiteral("import"), QStringLiteral("list-xlsx"),
+        QStringLiteral("roster"), QStringLiteral("notice"), QStringLiteral("export"), QStringLiteral("export-codes")};
     // History, backups, code upgrade and migration on the server.
     const QStringList serverAdmin{QStringLiteral("history"),        QStringLiteral("backups"),
                                   QStringLiteral("restore-backup"), QStringLiteral("undo-import"),
