@@ -1,5 +1,6 @@
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "server/CopyText.h"
 #include "server/PgHandle.h"
 #include "server/ServerConnection.h"
 #include "server/ServerOperationLock.h"
@@ -22,46 +23,18 @@ namespace kvam {
 
 namespace {
 
+using copy_text::appendBytes;
+using copy_text::appendText;
 using server_tables::Type;
 
 // Rows go to the server in blocks of about this size.
 constexpr qsizetype CopyBlockBytes = 1 << 20;
 
-// A field of COPY's text format.
-void appendText(QByteArray &line, const char *data, int size)
-{
-    for (int i = 0; i < size; ++i) {
-        const char c = data[i];
-        switch (c) {
-        case '\\':
-            line += "\\\\";
-            break;
-        case '\n':
-            line += "\\n";
-            break;
-        case '\r':
-            line += "\\r";
-            break;
-        case '\t':
-            line += "\\t";
-            break;
-        default:
-            line += c;
-        }
-    }
-}
-
-void appendBytes(QByteArray &line, const void *data, int size)
-{
-    line += "\\\\x";
-    line += QByteArray::fromRawData(static_cast<const char *>(data), size).toHex();
-}
-
 void appendValue(QByteArray &line, sqlite3_stmt *row, int i, Type type)
 {
     switch (sqlite3_column_type(row, i)) {
     case SQLITE_NULL:
-        line += "\\N";
+        copy_text::appendNull(line);
         return;
     case SQLITE_INTEGER:
         if (type == Type::Any || type == Type::Blob)
