@@ -2,6 +2,7 @@
 
 #include "platform/SqlDialect.h"
 #include "server/ServerCodeTables.h"
+#include "server/ServerSchema.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -97,9 +98,10 @@ bool ServerDecodedRows::open(PGconn *pg, const DecodedSelect &select, const QStr
             m_names << QByteArray(c.column);
         }
     }
-    const QByteArray sql = (QStringLiteral("SELECT ") + items.join(QStringLiteral(", "))
-                            + QStringLiteral(" FROM grjbxx00 WHERE ") + where + QStringLiteral(" ORDER BY ctid"))
-                               .toUtf8();
+    const QByteArray sql =
+        (QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + QStringLiteral(" FROM grjbxx00 WHERE ") + where
+         + QStringLiteral(" ORDER BY ") + QLatin1String(server_schema::RowOrderColumn))
+            .toUtf8();
     if (!PQsendQuery(m_pg, sql.constData()))
         return fail(QString::fromUtf8(PQerrorMessage(m_pg)));
     m_running = true;

@@ -6,6 +6,7 @@
 #include "server/ServerOperationLock.h"
 #include "server/ServerSchema.h"
 #include "server/ServerTransfer.h"
+#include "support/TableText.h"
 #include "support/TestAppDir.h"
 #include "support/TestServer.h"
 
@@ -159,6 +160,9 @@ void TestServerTransfer::pushThenPullKeepsEveryRow()
         QVERIFY2(!original.value(0).startsWith(QLatin1String("query failed")), qPrintable(original.value(0)));
         QCOMPARE(test::fileContent(copy, table), original);
     }
+    // The applicants keep their rowids, and so their order, gaps included.
+    const QString byRowid = QStringLiteral("SELECT rowid, z_zjhm FROM grjbxx00 ORDER BY rowid");
+    QCOMPARE(test::tableText(copy, byRowid), test::tableText(dir.db(), byRowid));
     QSqlQuery check(copy);
     QVERIFY(check.exec(QStringLiteral("PRAGMA user_version")) && check.next());
     QCOMPARE(check.value(0).toInt(), schema::Version);
