@@ -1,6 +1,7 @@
 #include "history/ApplicantHistory.h"
 
 #include "data/Schema.h"
+#include "edit/ChangeTransaction.h"
 #include "history/ChangeSource.h"
 #include "history/HistorySchema.h"
 
@@ -68,10 +69,13 @@ bool ApplicantHistory::load(const QSqlDatabase &db, const QString &zjhm, QString
             current << q.value(i);
     }
     // Entries under an earlier form of the number belong to the person too.
-    q.prepare(QStringLiteral("SELECT changed_at, source, action, photos_kept, %1 FROM %2 WHERE person = ? OR person IN "
-                             "(SELECT z_zjhm FROM %2 WHERE person = ? AND action = 'update' AND z_zjhm IS NOT person) "
-                             "ORDER BY id")
-                  .arg(columns, QLatin1String(HistoryTable)));
+    // The server says IS DISTINCT FROM for what the file says IS NOT.
+    q.prepare(
+        QStringLiteral("SELECT changed_at, source, action, photos_kept, %1 FROM %2 WHERE person = ? OR person IN "
+                       "(SELECT z_zjhm FROM %2 WHERE person = ? AND action = 'update' AND z_zjhm %3 person) "
+                       "ORDER BY id")
+            .arg(columns, QLatin1String(HistoryTable),
+                 ChangeTransaction::isServer(db) ? QStringLiteral("IS DISTINCT FROM") : QStringLiteral("IS NOT")));
     q.addBindValue(zjhm);
     q.addBindValue(zjhm);
     if (!q.exec())
@@ -140,17 +144,9 @@ bool ApplicantHistory::restore(const QSqlDatabase &db, int version, QString *err
     const QVariantList &values = m_versions.at(version).values;
     static const int key = columnIndex("z_zjhm");
     QSqlQuery q(db);
-    auto failed = [&] {
-        fail(q, error);
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    ChangeTransaction change(db);
+    if (!change.begin(QString::fromUtf8(RestoreSource), error))
         return false;
-    };
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return fail(q, error);
-    if (!setChangeSource(db, QString::fromUtf8(RestoreSource), error)) {
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-        return false;
-    }
     if (m_exists) {
         QStringList sets;
         for (const QString &c : columns) {
@@ -170,14 +166,8 @@ bool ApplicantHistory::restore(const QSqlDatabase &db, int version, QString *err
             q.addBindValue(bindable(v));
     }
     if (!q.exec())
-        return failed();
-    if (!clearChangeSource(db, error)) {
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-        return false;
-    }
-    if (!q.exec(QStringLiteral("COMMIT")))
-        return failed();
-    return true;
+        return fail(q, error);
+    return change.commit(error);
 }
 
 QList<ChangedPerson> changedSince(const QSqlDatabase &db, const QDate &since, QString *error)
