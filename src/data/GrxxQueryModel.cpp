@@ -3,7 +3,8 @@
 #include "data/DisplayOrder.h"
 #include "data/IdNumber.h"
 #include "data/RowLoader.h"
-#include "history/ChangeSource.h"
+#include "edit/ApplicantDeletion.h"
+#include "edit/ReviewFlags.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -460,36 +461,11 @@ bool GrxxQueryModel::setFlags(int row, const QVariant &shbz, const QVariant &psb
             *error = QStringLiteral("no record");
         return false;
     }
-    auto flag = [](const QVariant &v) {
-        return v.isNull() || v.toString().isEmpty() ? QVariant(QMetaType(QMetaType::Int)) : v;
-    };
     const QString key = zjhm(row);
-    QSqlQuery update(m_db);
-    QString why;
-    const bool begun = update.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    bool ok = begun && history::setChangeSource(m_db, QString::fromUtf8(history::ReviewFlagsSource), &why);
-    int affected = 0;
-    QSqlQuery commit(m_db);
-    if (ok) {
-        update.prepare(QStringLiteral("UPDATE grjbxx00 SET z_shbz = ?, z_psbz = ?, z_zkbz = ? WHERE z_zjhm = ?"));
-        update.addBindValue(flag(shbz));
-        update.addBindValue(flag(psbz));
-        update.addBindValue(flag(zkbz));
-        update.addBindValue(key);
-        ok = update.exec();
-        affected = ok ? update.numRowsAffected() : 0;
-        ok = ok && history::clearChangeSource(m_db, &why) && commit.exec(QStringLiteral("COMMIT"));
-    }
-    if (!ok) {
-        if (error)
-            *error = !why.isEmpty()                 ? why
-                     : update.lastError().isValid() ? update.lastError().text()
-                                                    : commit.lastError().text();
-        if (begun)
-            QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+    bool found = false;
+    if (!writeReviewFlags(m_db, key, shbz, psbz, zkbz, found, error))
         return false;
-    }
-    if (affected == 0) {
+    if (!found) {
         if (error)
             *error = QStringLiteral("no record %1 in grjbxx00").arg(key);
         return false;
@@ -524,38 +500,11 @@ bool GrxxQueryModel::deleteRows(const QList<int> &rows, QString *error)
     }
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    auto fail = [&](const QSqlQuery &q) {
-        if (error)
-            *error = q.lastError().text();
-        QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+    QStringList numbers;
+    for (int row : std::as_const(sorted))
+        numbers << zjhm(row);
+    if (!deleteApplicants(m_db, numbers, error))
         return false;
-    };
-    QSqlQuery begin(m_db);
-    if (!begin.exec(QStringLiteral("BEGIN")))
-        return fail(begin);
-    QString why;
-    if (!history::setChangeSource(m_db, QString::fromUtf8(history::DeletionSource), &why)) {
-        fail(begin);
-        if (error)
-            *error = why;
-        return false;
-    }
-    QSqlQuery remove(m_db);
-    remove.prepare(QStringLiteral("DELETE FROM grjbxx00 WHERE z_zjhm = ?"));
-    for (int row : std::as_const(sorted)) {
-        remove.bindValue(0, zjhm(row));
-        if (!remove.exec())
-            return fail(remove);
-    }
-    QSqlQuery commit(m_db);
-    if (!history::clearChangeSource(m_db, &why)) {
-        fail(commit);
-        if (error)
-            *error = why;
-        return false;
-    }
-    if (!commit.exec(QStringLiteral("COMMIT")))
-        return fail(commit);
 
     // From the bottom up, so the rows above a range keep their numbers.
     for (qsizetype end = sorted.size() - 1; end >= 0;) {

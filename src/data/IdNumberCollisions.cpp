@@ -28,8 +28,12 @@ bool storedInAnotherForm(const QSqlDatabase &db, const QString &normalized, QStr
     // index alone gives those.
     QSqlQuery scan(db);
     scan.setForwardOnly(true);
+    // A server knows no glob: the same patterns as regular expressions.
+    const bool server = db.driverName() == QLatin1String("QPSQL");
     if (!scan.exec(QStringLiteral("select z_zjhm, z_zjlx from grjbxx00 where z_zjhm in (select z_zjhm from grjbxx00 "
-                                  "where z_zjhm glob '*x' or z_zjhm not glob '[0-9A-Za-z]*[0-9A-Za-z]')")))
+                                  "where %1)")
+                       .arg(server ? QStringLiteral("z_zjhm ~ 'x$' or z_zjhm !~ '^[0-9A-Za-z].*[0-9A-Za-z]$'")
+                                   : QStringLiteral("z_zjhm glob '*x' or z_zjhm not glob '[0-9A-Za-z]*[0-9A-Za-z]'"))))
         return fail(scan, error);
     while (scan.next()) {
         const QString zjhm = scan.value(0).toString();

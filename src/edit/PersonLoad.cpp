@@ -1,6 +1,8 @@
 #include "edit/PersonLoad.h"
 
+#include "edit/ChangeTransaction.h"
 #include "edit/PhotoImage.h"
+#include "server/ServerSchema.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -22,9 +24,16 @@ void readPhoto(const QVariant &value, QByteArray &photo, bool &hasPhoto)
 bool loadPersonRecord(QSqlDatabase db, const QString &zjhm, TGrxx &grxx, QString *error)
 {
     grxx.z_zjhm.clear();
+    grxx.ServerVersion = 0;
+    const bool server = ChangeTransaction::isServer(db);
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("select * from grjbxx00 where z_zjhm=:p_zjhm"))) {
+    const QString statement =
+        server ? QStringLiteral("select g.*, coalesce(v.version, 0) as kvam_version from grjbxx00 g left join %1 v "
+                                "on v.z_zjhm = g.z_zjhm where g.z_zjhm=:p_zjhm")
+                     .arg(QLatin1String(server_schema::RecordVersionTable))
+               : QStringLiteral("select * from grjbxx00 where z_zjhm=:p_zjhm");
+    if (!query.prepare(statement)) {
         if (error)
             *error = query.lastError().text();
         return false;
@@ -84,6 +93,8 @@ bool loadPersonRecord(QSqlDatabase db, const QString &zjhm, TGrxx &grxx, QString
     grxx.z_wycj = number("z_wycj");
     grxx.z_xrjszg = text("z_xrjszg");
     grxx.z_xrjszgsj = text("z_xrjszgsj");
+    if (server)
+        grxx.ServerVersion = row.value(QStringLiteral("kvam_version")).toLongLong();
     return true;
 }
 

@@ -56,6 +56,9 @@ struct TGrxx {
     QString z_dh3;
     QString z_dh4;
     QString z_bz;
+    // On a server: the record's version when it was read or last saved, so
+    // that a save can tell whether another clerk saved it in between.
+    qint64 ServerVersion = 0;
 };
 
 extern TGrxx CurGrxx;

@@ -32,6 +32,12 @@ PersonSave savePersonRecord(QSqlDatabase db, const ApplicationDetails &details, 
     case PersonWrite::Failed:
         save.logMessage = editMode == 0 ? QStringLiteral("不能存储当前信息") : QStringLiteral("不能更新个人基本情况");
         break;
+    case PersonWrite::Outdated:
+        save.reloadQuestion = save.write.message + QStringLiteral("\n\n是否重新读取该记录？");
+        break;
+    case PersonWrite::Written:
+        grxx.ServerVersion = save.write.version;
+        break;
     default:
         break;
     }

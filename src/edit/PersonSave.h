@@ -19,6 +19,9 @@ struct PersonSave {
     PersonWrite write;
     // For a failed write: the text for LogError.
     QString logMessage;
+    // For an outdated write (another clerk saved first): the Yes/No question
+    // whether to read the stored record again.
+    QString reloadQuestion;
 };
 
 // Asks a Yes/No question; true for Yes.
@@ -28,7 +31,8 @@ using ConfirmQuestion = std::function<bool(const QString &question)>;
 // fields, the question about an identity-card number whose check character
 // or birth date is wrong (only when that number is new to the record), then
 // the write. grxx takes the values as the checks pass; oldZjhm is the key of
-// the record the editor holds (empty for a new one), see writePersonRecord.
+// the record the editor holds (empty for a new one), see writePersonRecord;
+// a write keeps grxx.ServerVersion at the version it stored.
 PersonSave savePersonRecord(QSqlDatabase db, const ApplicationDetails &details, const PersonEntry &entry, int editMode,
                             QString &oldZjhm, TGrxx &grxx, const ConfirmQuestion &confirm);
 

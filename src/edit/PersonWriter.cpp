@@ -1,8 +1,10 @@
 #include "edit/PersonWriter.h"
 
 #include "data/IdNumberCollisions.h"
+#include "edit/ChangeTransaction.h"
 #include "history/ChangeSource.h"
 #include "platform/SqlDialect.h"
+#include "server/RecordVersionCheck.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -164,8 +166,13 @@ PersonWrite writeRecord(QSqlDatabase db, const TGrxx &grxx, int editMode, QStrin
         if (!q.prepare(jetToSqlite(insertLines.join(QLatin1Char('\n')))))
             return failed(q);
         bindRecord(q, grxx);
-        if (!q.exec())
+        if (!q.exec()) {
+            // On a server another clerk may store the number between the
+            // check and the insert: the key refuses it, as the check would.
+            if (ChangeTransaction::isServer(db) && q.lastError().nativeErrorCode() == QLatin1String("23505"))
+                return {PersonWrite::Duplicate, {}};
             return failed(q);
+        }
         oldZjhm = grxx.z_zjhm;
         return {PersonWrite::Written, {}};
     }
@@ -192,10 +199,41 @@ PersonWrite writeRecord(QSqlDatabase db, const TGrxx &grxx, int editMode, QStrin
     return {PersonWrite::NotWritten, {}};
 }
 
+PersonWrite writeOnServer(QSqlDatabase db, const TGrxx &grxx, int editMode, QString &oldZjhm)
+{
+    ChangeTransaction change(db);
+    QString error;
+    if (!change.begin(QString::fromUtf8(history::EditorSource), &error))
+        return {PersonWrite::Failed, error};
+    if (editMode == 1) {
+        RecordVersion held;
+        held.version = grxx.ServerVersion;
+        Failure failure;
+        if (!RecordVersionCheck::confirmUnchanged(db, oldZjhm, held, failure)) {
+            if (!failure.errorText.isEmpty())
+                return {PersonWrite::Failed, failure.message + QStringLiteral("：") + failure.errorText};
+            return {PersonWrite::Outdated, {}, failure.message};
+        }
+    }
+    const QString key = oldZjhm;
+    PersonWrite written = writeRecord(db, grxx, editMode, oldZjhm);
+    if (written.outcome != PersonWrite::Written)
+        return written;
+    const std::optional<RecordVersion> now = RecordVersionCheck::read(db, oldZjhm, &error);
+    if (!now || !change.commit(&error)) {
+        oldZjhm = key;
+        return {PersonWrite::Failed, error};
+    }
+    written.version = now->version;
+    return written;
+}
+
 } // namespace
 
 PersonWrite writePersonRecord(QSqlDatabase db, const TGrxx &grxx, int editMode, QString &oldZjhm)
 {
+    if (ChangeTransaction::isServer(db))
+        return writeOnServer(db, grxx, editMode, oldZjhm);
     // One transaction, so that the history names the editor as the source.
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))

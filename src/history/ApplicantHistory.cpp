@@ -1,6 +1,7 @@
 #include "history/ApplicantHistory.h"
 
 #include "data/Schema.h"
+#include "edit/ChangeTransaction.h"
 #include "history/ChangeSource.h"
 #include "history/HistorySchema.h"
 
@@ -141,17 +142,9 @@ bool ApplicantHistory::restore(const QSqlDatabase &db, int version, QString *err
     const QVariantList &values = m_versions.at(version).values;
     static const int key = columnIndex("z_zjhm");
     QSqlQuery q(db);
-    auto failed = [&] {
-        fail(q, error);
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    ChangeTransaction change(db);
+    if (!change.begin(QString::fromUtf8(RestoreSource), error))
         return false;
-    };
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return fail(q, error);
-    if (!setChangeSource(db, QString::fromUtf8(RestoreSource), error)) {
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-        return false;
-    }
     if (m_exists) {
         QStringList sets;
         for (const QString &c : columns) {
@@ -171,14 +164,8 @@ bool ApplicantHistory::restore(const QSqlDatabase &db, int version, QString *err
             q.addBindValue(bindable(v));
     }
     if (!q.exec())
-        return failed();
-    if (!clearChangeSource(db, error)) {
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-        return false;
-    }
-    if (!q.exec(QStringLiteral("COMMIT")))
-        return failed();
-    return true;
+        return fail(q, error);
+    return change.commit(error);
 }
 
 QList<ChangedPerson> changedSince(const QSqlDatabase &db, const QDate &since, QString *error)

@@ -2,6 +2,7 @@
 
 #include "data/Schema.h"
 #include "history/HistorySchema.h"
+#include "server/EditedFields.h"
 #include "server/ServerTables.h"
 
 #include <QSqlError>
@@ -144,12 +145,12 @@ QString recordVersionFunction()
     return QStringLiteral("CREATE FUNCTION %1_write() RETURNS trigger LANGUAGE plpgsql AS $f$ "
                           "DECLARE at text := %2; "
                           "BEGIN "
-                          "IF TG_OP = 'UPDATE' AND OLD IS NOT DISTINCT FROM NEW THEN RETURN NULL; END IF; "
+                          "IF TG_OP = 'UPDATE' AND %5 THEN RETURN NULL; END IF; "
                           "IF TG_OP = 'DELETE' OR (TG_OP = 'UPDATE' AND OLD.z_zjhm <> NEW.z_zjhm) THEN %3 END IF; "
                           "IF TG_OP <> 'DELETE' THEN %4 END IF; "
                           "RETURN NULL; END $f$")
         .arg(QLatin1String(RecordVersionTable), now(), upsert.arg(QStringLiteral("OLD.z_zjhm"), QStringLiteral("true")),
-             upsert.arg(QStringLiteral("NEW.z_zjhm"), QStringLiteral("false")));
+             upsert.arg(QStringLiteral("NEW.z_zjhm"), QStringLiteral("false")), editedFieldsUnchanged());
 }
 
 bool run(QSqlDatabase &db, const QStringList &statements, QString *error)

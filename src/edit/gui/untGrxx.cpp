@@ -3,6 +3,7 @@
 #include "app/ProgramDate.h"
 #include "app/untGlobal.h"
 #include "edit/PersonFields.h"
+#include "edit/PersonLoad.h"
 #include "edit/PersonSave.h"
 #include "edit/PhotoImage.h"
 #include "edit/UnitCodeEntry.h"
@@ -465,6 +466,17 @@ void TfrmGrxx::btnSaveClick()
         m_btnSave->setEnabled(true);
         return;
     }
+    if (save.write.outcome == PersonWrite::Outdated) {
+        if (ui().message(save.reloadQuestion, QStringLiteral("选择"), MsgIcon::Question, MsgButtons::YesNo)
+            != MsgAnswer::Yes) {
+            // The clerk's values stay; a save is refused again until the
+            // record is read again.
+            m_btnSave->setEnabled(true);
+            return;
+        }
+        reloadRecord();
+        return;
+    }
     if (save.write.outcome == PersonWrite::Failed) {
         m_btnSave->setEnabled(true);
         LogError(save.logMessage, save.write.errorText);
@@ -474,6 +486,18 @@ void TfrmGrxx::btnSaveClick()
     m_btnAddNew->setEnabled(true);
     m_btnEdit->setEnabled(true);
     SetEditComponentControlStauts(false);
+    setTag(1);
+}
+
+void TfrmGrxx::reloadRecord()
+{
+    QString error;
+    if (!loadPersonRecord(m_db, OldZjhm, CurGrxx, &error))
+        LogError(QStringLiteral("读取个人信息失败!"), error);
+    FormShow();
+    m_btnAddNew->setEnabled(true);
+    m_btnEdit->setEnabled(true);
+    // The grid shows the other clerk's change too.
     setTag(1);
 }
 

@@ -63,6 +63,8 @@ private:
     void clearFields();
     void choosePhoto(PhotoBox *box, QByteArray &photo, bool &hasPhoto);
     void focusField(QWidget *control);
+    // Shows the record as it is stored now, with its version.
+    void reloadRecord();
 
     QSqlDatabase m_db;
     TfrmPersonInfoAddon &m_wizard;
