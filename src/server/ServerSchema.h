@@ -20,6 +20,12 @@ inline constexpr char VersionTable[] = "kvam_schema";
 // change, and who made the last one.
 inline constexpr char RecordVersionTable[] = "kvam_record_version";
 inline constexpr char OperationTable[] = "kvam_operation";
+// grjbxx00 on the server keeps the file's row order in this last column,
+// which the file does not have (so readers name their columns): a push takes
+// the file's rowid, a new row the next value, an update or a rekey keeps it.
+// query, pull and the grid (GrxxQueryModel) order grjbxx00 by it.
+inline constexpr char RowOrderTable[] = "grjbxx00";
+inline constexpr char RowOrderColumn[] = "kvam_row";
 // The transaction setting that names the source of the history entries.
 inline constexpr char ChangeSourceSetting[] = "kvam.change_source";
 
