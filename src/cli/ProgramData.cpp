@@ -6,6 +6,9 @@
 #include "data/Database.h"
 #include "data/DisplayNameLoad.h"
 #include "data/Hashes.h"
+#include "server/ServerConfig.h"
+#include "server/ServerConnection.h"
+#include "server/ServerSnapshot.h"
 
 #include <functional>
 
@@ -13,8 +16,30 @@ namespace kvam::cli {
 
 namespace {
 
-bool readDatabase(const QString &what, const std::function<bool(const QSqlDatabase &, QString *)> &read)
+using Reader = std::function<bool(const QSqlDatabase &, QString *)>;
+
+// From one snapshot of the server that data/server.conf names.
+bool readServer(const QString &what, const Reader &read)
 {
+    const QString name = QStringLiteral("cli-program-data-server");
+    Failure failure;
+    QString error;
+    bool ok = false;
+    {
+        QSqlDatabase db = openServerSnapshot(name, AppDir, QStringLiteral("无法读取服务器上的数据"), failure);
+        ok = db.isOpen() && read(db, &error);
+    }
+    ServerConnection::close(name);
+    if (!ok)
+        err(QStringLiteral("kvam-cli: cannot read %1: %2\n")
+                .arg(what, error.isEmpty() ? failure.message + QLatin1Char(' ') + failure.errorText : error));
+    return ok;
+}
+
+bool readDatabase(const QString &what, const Reader &read)
+{
+    if (ServerConfig::existsIn(AppDir))
+        return readServer(what, read);
     const QString name = QStringLiteral("cli-program-data");
     OpenOptions readOnly;
     readOnly.readOnly = true;

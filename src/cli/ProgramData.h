@@ -1,7 +1,8 @@
 #pragma once
 
 // What the desktop program reads at start-up and some commands need too.
-// Each reports its failure on standard error and answers false.
+// Each reads the server when data/server.conf names one, and reports its
+// failure on standard error and answers false.
 namespace kvam::cli {
 
 // The field display names (DisplayNames), for headings.

@@ -52,7 +52,9 @@ int main(int argc, char *argv[])
     // Commands that work on the server database rather than the file.
     const QStringList onServer{QStringLiteral("pull-from-server"), QStringLiteral("server-check")};
     // Commands that work on the server when data/server.conf names one.
-    const QStringList serverReaders{QStringLiteral("query"), QStringLiteral("stats"), QStringLiteral("import")};
+    const QStringList serverReaders{
+        QStringLiteral("query"),  QStringLiteral("stats"),  QStringLiteral("import"), QStringLiteral("list-xlsx"),
+        QStringLiteral("roster"), QStringLiteral("notice"), QStringLiteral("export"), QStringLiteral("export-codes")};
     const bool readsServer = serverReaders.contains(command) && ServerConfig::existsIn(AppDir);
     if (readsServer)
         cli::err(serverNotice(AppDir, command));

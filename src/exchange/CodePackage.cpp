@@ -70,22 +70,31 @@ bool WriteCodePackage(const QString &databaseFile, const QString &packageFile, Q
         *error = QStringLiteral("%1 is the database itself").arg(packageFile);
         return false;
     }
+    bool ok = false;
+    {
+        OpenOptions readOnly;
+        readOnly.readOnly = true;
+        QSqlDatabase source = openSqlite(sourceConnection, databaseFile, readOnly, error);
+        ok = source.isOpen() && WriteCodePackage(source, packageFile, error);
+    }
+    closeSqlite(sourceConnection);
+    return ok;
+}
+
+bool WriteCodePackage(QSqlDatabase &source, const QString &packageFile, QString *error)
+{
     const QString partial = QFileInfo(packageFile).absoluteFilePath() + QStringLiteral(".part");
     removeUnfinishedFiles();
     const UnfinishedFiles unfinished({partial, partial + QStringLiteral("-journal")});
     QFile::remove(partial);
     bool ok = false;
     {
-        OpenOptions readOnly;
-        readOnly.readOnly = true;
-        QSqlDatabase source = openSqlite(sourceConnection, databaseFile, readOnly, error);
         OpenOptions create;
         create.create = true;
-        QSqlDatabase package = source.isOpen() ? openSqlite(packageConnection, partial, create, error) : QSqlDatabase();
+        QSqlDatabase package = openSqlite(packageConnection, partial, create, error);
         ok = package.isOpen() && fill(source, package, error);
     }
     closeSqlite(packageConnection);
-    closeSqlite(sourceConnection);
     if (ok) {
         QFile::remove(packageFile);
         ok = QFile::rename(partial, packageFile);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 
 namespace kvam {
@@ -10,5 +11,7 @@ namespace kvam {
 // never leaves a partial package under packageFile. Returns false with
 // *error on failure.
 bool WriteCodePackage(const QString &databaseFile, const QString &packageFile, QString *error);
+// The same from the code tables of source, a database of the file's schema.
+bool WriteCodePackage(QSqlDatabase &source, const QString &packageFile, QString *error);
 
 } // namespace kvam

@@ -6,6 +6,10 @@
 #include "exchange/UnfinishedFiles.h"
 #include "history/HistorySchema.h"
 #include "platform/SqlDialect.h"
+#include "server/ServerConfig.h"
+#include "server/ServerConnection.h"
+#include "server/ServerSelection.h"
+#include "server/ServerTransfer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -63,6 +67,30 @@ bool execAll(QSqlDatabase &db, const QStringList &statements, QString *error)
     return true;
 }
 
+// The same from the server that data/server.conf names: its database
+// written into copyFile from one snapshot, in the file's schema, so that
+// what follows works on the copy as on a copy of the file. Unless whole, the
+// selection is first checked on the server and refused in its own words
+// (*refused set). A server that cannot be read fails with its own message.
+bool serverSnapshot(const QString &copyFile, bool whole, CurrentSelection &selection, bool *refused, Failure &failure)
+{
+    const QString name = QStringLiteral("kvam-export-server");
+    bool ok = false;
+    {
+        QString error;
+        const std::optional<ServerConfig> config = ServerConfig::read(ServerConfig::fileIn(AppDir), &error);
+        QSqlDatabase db = config ? ServerConnection::openOurs(name, *config, {}, failure) : QSqlDatabase();
+        if (!config)
+            failure = {error, {}};
+        else if (db.isOpen() && !whole && ServerSelection::where(selection, db).isEmpty())
+            *refused = true;
+        else if (db.isOpen())
+            ok = pullFromServer(db, copyFile, failure);
+    }
+    ServerConnection::close(name);
+    return ok;
+}
+
 // The package travels as a plain rollback-journal database, and a filtered
 // one without the freed pages of the deleted rows. applicants: how many it
 // holds then.
@@ -118,7 +146,8 @@ ExportOutcome exportPackage(const QString &packageFile, bool whole, CurrentSelec
     if (sameFile(packageFile, database) || sameFile(packageFile, copy))
         return failure(packFailed, QStringLiteral("%1 is the database itself").arg(packageFile));
 
-    if (!whole && !selection.verify())
+    const bool onServer = ServerConfig::existsIn(AppDir);
+    if (!whole && !onServer && !selection.verify())
         return failure(selection.message(), selection.detail());
 
     // What a killed export left behind goes first.
@@ -129,8 +158,19 @@ ExportOutcome exportPackage(const QString &packageFile, bool whole, CurrentSelec
     // A failed export leaves no copy of the database behind: on a full disk
     // it would keep the disk full.
     int applicants = 0;
-    if (!snapshot(database, copy, &error)
-        || !prepareCopy(copy, whole, selection.expressionLines(), &applicants, &error)) {
+    if (onServer) {
+        bool refused = false;
+        Failure unread;
+        if (!serverSnapshot(copy, whole, selection, &refused, unread)) {
+            removeDatabaseFile(copy);
+            return refused ? failure(selection.message(), selection.detail())
+                           : failure(unread.message, unread.errorText);
+        }
+    } else if (!snapshot(database, copy, &error)) {
+        removeDatabaseFile(copy);
+        return failure(failedCopy, error);
+    }
+    if (!prepareCopy(copy, whole, selection.expressionLines(), &applicants, &error)) {
         removeDatabaseFile(copy);
         return failure(failedCopy, error);
     }

@@ -19,7 +19,10 @@ struct ExportOutcome {
 // Writes a data package of the database behind ConnectionString to
 // packageFile. The database is first copied by SQLite itself into the working
 // copy temp/kvam.mdb (a consistent snapshot whatever journal lies beside the
-// file, without the leftovers of deleted rows); unless whole, the copy then
+// file, without the leftovers of deleted rows); when data/server.conf is
+// there, the server's database is written there instead, from one snapshot
+// and in the file's schema, the selection checked on the server first.
+// Unless whole, the copy then
 // loses every applicant for which the selection is true under "not", exactly
 // as "delete from grjbxx00 where 1=1 and not " + the selection's expression.
 // A selection that cannot be used fails with its own message; a copy or

@@ -134,14 +134,14 @@ void setUpPage(DocxDocument &doc)
 
 } // namespace
 
-QString noticeNameStatement(int unitLevel)
+QString noticeNameStatement(int unitLevel, bool onServer)
 {
     QStringList lines{QStringLiteral("select z_xm from grjbxx00 "),
                       QStringLiteral(" where z_shbz=1 and z_psbz=1 and z_zkbz=1 ")};
     if (hasUnitColumn(unitLevel))
         lines << QStringLiteral(" and %1 = :p_dwbm").arg(QString::fromLatin1(unitColumns[unitLevel]));
     lines << QStringLiteral(" and z_sbxl = :p_psxl") << QStringLiteral(" and z_sbdj = :p_sbdj")
-          << QStringLiteral(" order by z_xm");
+          << (onServer ? QStringLiteral(" order by z_xm COLLATE \"C\" NULLS FIRST") : QStringLiteral(" order by z_xm"));
     return lines.join(QStringLiteral("\r\n"));
 }
 
@@ -150,9 +150,9 @@ NoticeNames gatherNoticeNames(const NoticeItem &unit, const NoticeItem &series, 
 {
     // Without a unit column the query would name the applicants of every
     // unit: each level fails instead.
-    const QString statement = hasUnitColumn(unitLevel) ? noticeNameStatement(unitLevel) : QString();
     NoticeNames names;
     ReportQuery query(connectionName);
+    const QString statement = hasUnitColumn(unitLevel) ? noticeNameStatement(unitLevel, query.onServer()) : QString();
     for (const NoticeItem &level : levels) {
         NoticeNames gathered = names;
         QString error;

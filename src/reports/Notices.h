@@ -36,8 +36,9 @@ struct NoticeNames {
 
 // The name query of a unit whose supervising unit has unitLevel, with the
 // text parameters :p_dwbm, :p_psxl and :p_sbdj. Below level 3 there is no
-// unit column, and no unit line.
-QString noticeNameStatement(int unitLevel);
+// unit column, and no unit line. On the server, in its dialect, the names
+// in the same order (by their bytes).
+QString noticeNameStatement(int unitLevel, bool onServer = false);
 
 // Runs the name query for each level in order. A level whose query fails
 // adds nothing but a failure "进行数据组合时错误".

@@ -73,7 +73,7 @@ const QString where = QStringLiteral(" where 1=1 and ");
 const QString orderBy = QStringLiteral(" order by z_zjhm ");
 
 // The failure text of a cell: its record and the heading of its column.
-QString cellFailure(const DecodedRows &record, int zjhmField, const QString &heading)
+QString cellFailure(const ReportQuery &record, int zjhmField, const QString &heading)
 {
     return QStringLiteral("证件号码为:") + record.string(zjhmField) + QLatin1Char('\n') + QStringLiteral("姓名为:")
            + record.string(0) + QLatin1Char('\n') + QStringLiteral("在\"") + heading + QStringLiteral("\"处存在错误。");
@@ -112,10 +112,9 @@ bool writeHeadings(XlsxWorkbook &book, const QStringList &headings, XlsxColumnWi
 
 // Writes the heading row and a row per record. Failed with *error set, and
 // *failureText naming the cell it stopped at, on a failure.
-ReportEnd writeRecordList(XlsxWorkbook &book, const CurrentSelection &selection, Decoding decoding,
+ReportEnd writeRecordList(XlsxWorkbook &book, ReportQuery &query, const CurrentSelection &selection, Decoding decoding,
                           QString *failureText, QString *error)
 {
-    ReportQuery query(connectionName);
     if (!query.open(recordListSelect(selection.expressionLines()), decoding)) {
         *error = query.error();
         return ReportEnd::Failed;
@@ -128,7 +127,7 @@ ReportEnd writeRecordList(XlsxWorkbook &book, const CurrentSelection &selection,
     }
     const QString text = QStringLiteral("@");
     const int zjhmField = int(recordListColumns().indexOf(QLatin1String("z_zjhm")));
-    const DecodedRows &record = query.decoded();
+    const ReportQuery &record = query;
     int lastRow = 1;
     const ReportEnd end = writeReportRows(
         query, progressCaption,
@@ -175,14 +174,15 @@ ReportOutcome exportRecordList(const QString &conditionFile, const QString &save
 
 ReportOutcome exportRecordList(CurrentSelection selection, const QString &savePath, Decoding decoding)
 {
-    if (!selection.verify())
+    ReportQuery query(connectionName);
+    if (!query.verify(selection))
         return {ReportEnd::Failed, {{selection.message(), selection.detail()}}};
     XlsxWorkbook book(sheetName, XlsxWorkbook::Mode::ConstantMemory);
     QString failureText;
     QString error;
     ReportEnd end = ReportEnd::Failed;
     if (book.isOpen())
-        end = writeRecordList(book, selection, decoding, &failureText, &error);
+        end = writeRecordList(book, query, selection, decoding, &failureText, &error);
     else
         error = book.errorString();
     ShowProgress(-1, QString());

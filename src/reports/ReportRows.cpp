@@ -7,9 +7,8 @@ namespace kvam {
 ReportEnd writeReportRows(ReportQuery &query, const QString &caption, const std::function<bool(qint64)> &writeRow,
                           QString *error)
 {
-    DecodedRows &rows = query.decoded();
     ReportEnd end = ReportEnd::Finished;
-    for (qint64 k = 1; rows.next(); ++k) {
+    for (qint64 k = 1; query.next(); ++k) {
         // A document laid out for the rows counted has no room for more.
         if (k > query.count()) {
             *error = QStringLiteral("more rows than the %1 counted").arg(query.count());
@@ -25,8 +24,8 @@ ReportEnd writeReportRows(ReportQuery &query, const QString &caption, const std:
             break;
         }
     }
-    if (end == ReportEnd::Finished && !rows.error().isEmpty()) {
-        *error = rows.error();
+    if (end == ReportEnd::Finished && !query.rowsError().isEmpty()) {
+        *error = query.rowsError();
         end = ReportEnd::Failed;
     }
     ShowProgress(-1, QString());

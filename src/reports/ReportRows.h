@@ -9,7 +9,7 @@
 namespace kvam {
 
 // The loop every list report runs: writeRow(k) writes the k-th record (from
-// 1; its values in query.decoded()), then the progress is shown with caption
+// 1; its values in query's current row), then the progress is shown with caption
 // and Cancel asks whether to stop. The progress display is closed at the end.
 // Returns Cancelled when the user stopped (the rows written stay), Failed
 // with *error set when the rows cannot be read or writeRow fails (writeRow

@@ -141,7 +141,6 @@ bool writeSignatureRow(DocxDocument &doc)
 // The rows of the list.
 ReportEnd writeRows(DocxDocument &doc, int list, ReportQuery &query, QString *error)
 {
-    const DecodedRows &record = query.decoded();
     return writeReportRows(
         query, progressCaption,
         [&](qint64 k) {
@@ -149,7 +148,7 @@ ReportEnd writeRows(DocxDocument &doc, int list, ReportQuery &query, QString *er
             bool ok = doc.setCellText(list, row, 1, QString::number(k));
             for (int i = 0; ok && i < columnCount; ++i) {
                 ok = doc.setCellVerticalAlignment(list, row, i + 2, DocxDocument::VerticalAlignment::Centre)
-                     && doc.setCellText(list, row, i + 2, record.string(i));
+                     && doc.setCellText(list, row, i + 2, query.string(i));
             }
             if (!ok)
                 *error = doc.errorString();
@@ -190,9 +189,9 @@ ReportOutcome buildRoster(const QString &conditionFile, const QString &savePath)
 
 ReportOutcome buildRoster(CurrentSelection selection, const QString &savePath, Decoding decoding)
 {
-    if (!selection.verify())
-        return {ReportEnd::Failed, {{selection.message(), selection.detail()}}};
     ReportQuery query(connectionName);
+    if (!query.verify(selection))
+        return {ReportEnd::Failed, {{selection.message(), selection.detail()}}};
     if (!query.open(rosterSelect(selection.expressionLines()), decoding))
         return {ReportEnd::Failed, {{QStringLiteral("无法获得数据"), query.error()}}};
     QString error;

@@ -62,7 +62,10 @@ std::optional<int> UnitLevelOf(const QSqlDatabase &db, const QString &unitCode)
     // The first row in code order whose trimmed code matches, as the cached
     // work-unit table finds it.
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("select z_dj from t_dm_grjbxx00_gzdw where trim(z_bm) = :p_bm order by z_bm limit 1"));
+    // By the codes' bytes on the server too, as SQLite orders them.
+    const bool onServer = db.driverName() == QLatin1String("QPSQL");
+    query.prepare(QStringLiteral("select z_dj from t_dm_grjbxx00_gzdw where trim(z_bm) = :p_bm order by z_bm%1 limit 1")
+                      .arg(onServer ? QStringLiteral(" COLLATE \"C\"") : QString()));
     query.bindValue(QStringLiteral(":p_bm"), unitCode);
     if (!query.exec() || !query.next())
         return std::nullopt;

@@ -4,16 +4,57 @@
 #include "reports/ReportProgress.h"
 #include "reports/SummaryChart.h"
 #include "reports/office/XlsxWorkbook.h"
+#include "server/PgHandle.h"
+#include "server/ServerCodeTables.h"
+#include "server/ServerSummary.h"
 
 #include <QSqlRecord>
 #include <algorithm>
+#include <libpq-fe.h>
 
 namespace kvam {
+
+namespace {
+
+// On the server the groups are counted there and named from a copy of its
+// code tables, both read in one snapshot: the caller's transaction, or one of
+// its own.
+bool runOnServer(const QSqlDatabase &db, int m, ReviewFlag flag, int level, const QString &unitCode,
+                 SummaryResult &result, Failure &failure)
+{
+    QSqlDatabase connection = db;
+    PGconn *pg = pgHandle(connection);
+    if (!pg) {
+        failure = {QStringLiteral("无法汇总统计"), QStringLiteral("no PostgreSQL connection")};
+        return false;
+    }
+    const bool ownSnapshot = PQtransactionStatus(pg) == PQTRANS_IDLE;
+    const auto run = [&](const char *sql) { PQclear(PQexec(pg, sql)); };
+    if (ownSnapshot)
+        run("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+    bool ok = false;
+    {
+        ServerCodeTables codes(QStringLiteral("kvam-summary-codes"));
+        QString error;
+        ok = codes.copy(pg, serverSummaryCodeTables(), &error);
+        if (!ok)
+            failure = {QStringLiteral("无法汇总统计"), error};
+        else
+            ok = RunServerSummary(pg, codes, m, flag, level, unitCode, result, failure);
+    }
+    if (ownSnapshot)
+        run("ROLLBACK");
+    return ok;
+}
+
+} // namespace
 
 bool RunSummary(const QSqlDatabase &db, int m, ReviewFlag flag, int level, const QString &unitCode,
                 SummaryResult &result, Failure &failure)
 {
     result = {};
+    if (db.driverName() == QLatin1String("QPSQL"))
+        return runOnServer(db, m, flag, level, unitCode, result, failure);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!OpenSummary(query, m, flag, level, unitCode, &failure))

@@ -54,7 +54,7 @@ bool ServerDecodedRows::fail(const QString &error)
     return false;
 }
 
-bool ServerDecodedRows::open(PGconn *pg, const DecodedSelect &select, const QString &where)
+bool ServerDecodedRows::open(PGconn *pg, const DecodedSelect &select, const QString &where, const QString &orderBy)
 {
     close();
     m_pg = pg;
@@ -63,8 +63,6 @@ bool ServerDecodedRows::open(PGconn *pg, const DecodedSelect &select, const QStr
         return fail(QStringLiteral("no PostgreSQL connection"));
     QStringList tables;
     for (const SelectColumn &c : select.columns) {
-        if (c.prefixColumn)
-            return fail(QStringLiteral("joined code names are not read from the server"));
         if (c.codeTable && !tables.contains(QLatin1String(c.codeTable)))
             tables << QString::fromLatin1(c.codeTable);
     }
@@ -72,33 +70,51 @@ bool ServerDecodedRows::open(PGconn *pg, const DecodedSelect &select, const QStr
     QString error;
     if (!m_codes->copy(m_pg, tables, &error))
         return fail(error);
-    m_decoders.reserve(size_t(std::count_if(select.columns.begin(), select.columns.end(),
-                                            [](const SelectColumn &c) { return c.codeTable != nullptr; })));
+    // The outputs point into m_decoders: it must never grow past this.
+    size_t decoderCount = 0;
+    for (const SelectColumn &c : select.columns)
+        decoderCount += c.codeTable ? (c.prefixColumn ? 2 : 1) : 0;
+    m_decoders.reserve(decoderCount);
+    const auto load = [&](const char *table, const char *column) -> const CodeDecoder * {
+        CodeDecoder &decoder = m_decoders.emplace_back();
+        QString why;
+        if (!decoder.load(m_codes->handle(), QString::fromLatin1(table), QString::fromLatin1(column), &why)) {
+            fail(why);
+            return nullptr;
+        }
+        return &decoder;
+    };
 
     QStringList items;
     for (const SelectColumn &c : select.columns) {
         Output &o = m_outputs.emplace_back();
         if (c.codeTable) {
-            const QString table = QString::fromLatin1(c.codeTable);
-            CodeDecoder &decoder = m_decoders.emplace_back();
-            QString why;
-            if (!decoder.load(m_codes->handle(), table, QString::fromLatin1(c.column), &why))
-                return fail(why);
-            o.decoder = &decoder;
+            if (c.prefixColumn) {
+                o.prefixField = int(items.size());
+                items << QString::fromLatin1(c.prefixColumn);
+                if (!(o.prefixDecoder = load(c.codeTable, c.prefixColumn)))
+                    return false;
+            }
+            o.field = int(items.size());
             items << QString::fromLatin1(c.column);
+            if (!(o.decoder = load(c.codeTable, c.column)))
+                return false;
             m_names << QByteArray(c.column);
         } else if (c.expression) {
             // SQLite names an expression without a name after its text.
             const QString expression = jetToSqlite(QString::fromLatin1(c.expression));
+            o.field = int(items.size());
             items << expression;
             m_names << (c.column ? QByteArray(c.column) : expression.toUtf8());
         } else {
+            o.field = int(items.size());
             items << QString::fromLatin1(c.column);
             m_names << QByteArray(c.column);
         }
     }
+    const QString order = orderBy.isEmpty() ? QStringLiteral("ctid") : orderBy;
     const QByteArray sql = (QStringLiteral("SELECT ") + items.join(QStringLiteral(", "))
-                            + QStringLiteral(" FROM grjbxx00 WHERE ") + where + QStringLiteral(" ORDER BY ctid"))
+                            + QStringLiteral(" FROM grjbxx00 WHERE ") + where + QStringLiteral(" ORDER BY ") + order)
                                .toUtf8();
     if (!PQsendQuery(m_pg, sql.constData()))
         return fail(QString::fromUtf8(PQerrorMessage(m_pg)));
@@ -107,6 +123,16 @@ bool ServerDecodedRows::open(PGconn *pg, const DecodedSelect &select, const QStr
         return fail(QString::fromUtf8(PQerrorMessage(m_pg)));
     m_values.resize(m_outputs.size());
     return true;
+}
+
+CodeDecoder::Name ServerDecodedRows::decode(const CodeDecoder &decoder, int field) const
+{
+    if (PQgetisnull(m_row, 0, field))
+        return {};
+    const char *text = PQgetvalue(m_row, 0, field);
+    if (decoder.numeric())
+        return decoder.findInteger(std::strtoll(text, nullptr, 10));
+    return decoder.findText(text, PQgetlength(m_row, 0, field));
 }
 
 bool ServerDecodedRows::next()
@@ -128,21 +154,25 @@ bool ServerDecodedRows::next()
         return false;
     }
     for (size_t i = 0; i < m_outputs.size(); ++i) {
-        const int field = int(i);
+        Output &o = m_outputs[i];
         CodeDecoder::Name &value = m_values[i];
-        if (PQgetisnull(m_row, 0, field)) {
-            value = {};
-            continue;
+        if (!o.decoder) {
+            value = PQgetisnull(m_row, 0, o.field)
+                        ? CodeDecoder::Name{}
+                        : CodeDecoder::Name{PQgetvalue(m_row, 0, o.field), PQgetlength(m_row, 0, o.field)};
+        } else if (!o.prefixDecoder) {
+            value = decode(*o.decoder, o.field);
+        } else {
+            const CodeDecoder::Name first = decode(*o.prefixDecoder, o.prefixField);
+            const CodeDecoder::Name second = decode(*o.decoder, o.field);
+            if (!first.text || !second.text) {
+                value = {};
+                continue;
+            }
+            o.joined.assign(first.text, size_t(first.size));
+            o.joined.append(second.text, size_t(second.size));
+            value = {o.joined.c_str(), int(o.joined.size())};
         }
-        const char *text = PQgetvalue(m_row, 0, field);
-        const int size = PQgetlength(m_row, 0, field);
-        const CodeDecoder *decoder = m_outputs[i].decoder;
-        if (!decoder)
-            value = {text, size};
-        else if (decoder->numeric())
-            value = decoder->findInteger(std::strtoll(text, nullptr, 10));
-        else
-            value = decoder->findText(text, size);
     }
     return true;
 }

@@ -23,7 +23,7 @@ class ServerCodeTables;
 // names, each code decoded by the file's rules (CodeDecoder, over a copy of
 // the code tables made in memory with the file's schema), numbers and texts
 // as the server writes them, which for our columns is as SQLite does. The
-// rows come in the order they are stored, one at a time.
+// rows come one at a time, in the order asked for or else as they are stored.
 //
 // The caller holds a transaction so that the code tables and the rows come
 // from one snapshot.
@@ -34,9 +34,10 @@ public:
     ServerDecodedRows(const ServerDecodedRows &) = delete;
     ServerDecodedRows &operator=(const ServerDecodedRows &) = delete;
 
-    // Starts the statement with the condition where (PostgreSQL's dialect).
-    // False with error() set when the server or the code tables fail.
-    bool open(PGconn *pg, const DecodedSelect &select, const QString &where);
+    // Starts the statement with the condition where and the keys orderBy
+    // (PostgreSQL's dialect; empty: the stored order). False with error()
+    // set when the server or the code tables fail.
+    bool open(PGconn *pg, const DecodedSelect &select, const QString &where, const QString &orderBy = {});
     // Reads what the server still sends and lets it go.
     void close();
 
@@ -52,8 +53,15 @@ public:
 
 private:
     struct Output {
+        int field = 0;
         const CodeDecoder *decoder = nullptr;
+        // A name joined from two codes: this field's before field's.
+        int prefixField = -1;
+        const CodeDecoder *prefixDecoder = nullptr;
+        std::string joined;
     };
+
+    CodeDecoder::Name decode(const CodeDecoder &decoder, int field) const;
 
     bool fail(const QString &error);
 
