@@ -42,7 +42,8 @@ int main(int argc, char *argv[])
     TfrmProgress frmProgress;
     setProgressDisplay(&frmProgress);
     // A server password libpq does not find is asked for once.
-    ServerPassword::setAsking(true);
+    ServerPassword::setQuestion(
+        [](const QString &text, const QString &caption) { return kvam::ui().password(text, caption); });
     // An office's Windows edition database is converted before anything connects.
     if (migrateDatabaseAtStart() == StartupDatabase::Refused)
         return 1;

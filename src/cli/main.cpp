@@ -37,7 +37,8 @@ int main(int argc, char *argv[])
 
     setUi(&cli::consoleUi());
     // On a terminal, a server password libpq does not find is asked for.
-    ServerPassword::setAsking(true);
+    ServerPassword::setQuestion(
+        [](const QString &text, const QString &caption) { return ui().password(text, caption); });
     RecordingDocumentOpener opener; // nothing is opened: output files stay where the command says
     setDocumentOpener(&opener);
     cli::TerminalTaskRunner runner;

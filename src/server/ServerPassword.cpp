@@ -1,7 +1,5 @@
 #include "server/ServerPassword.h"
 
-#include "platform/Ui.h"
-
 #include <QCoreApplication>
 #include <QMutex>
 #include <QThread>
@@ -12,15 +10,15 @@ namespace {
 
 QMutex mutex;
 QString kept;
-bool asking = false;
+ServerPassword::Question question;
 bool asked = false;
 
 } // namespace
 
-void ServerPassword::setAsking(bool on)
+void ServerPassword::setQuestion(Question next)
 {
     QMutexLocker lock(&mutex);
-    asking = on;
+    question = std::move(next);
 }
 
 QString ServerPassword::remembered()
@@ -37,19 +35,21 @@ void ServerPassword::remember(const QString &password)
 
 QString ServerPassword::ask(const ServerConfig &config)
 {
+    Question asking;
     {
         QMutexLocker lock(&mutex);
         // A worker thread's connection never interrupts the clerk: the main
         // connection asked first.
         const QCoreApplication *app = QCoreApplication::instance();
-        if (!asking || asked || !app || QThread::currentThread() != app->thread())
+        if (!question || asked || !app || QThread::currentThread() != app->thread())
             return {};
         asked = true;
+        asking = question;
     }
-    return ui().password(QStringLiteral("请输入用户%1在数据库服务器%2上的密码：")
-                             .arg(config.user(), config.host() + QLatin1Char(':') + QString::number(config.port())
-                                                     + QLatin1Char('/') + config.database()),
-                         QStringLiteral("输入密码"));
+    return asking(QStringLiteral("请输入用户%1在数据库服务器%2上的密码：")
+                      .arg(config.user(), config.host() + QLatin1Char(':') + QString::number(config.port())
+                                              + QLatin1Char('/') + config.database()),
+                  QStringLiteral("输入密码"));
 }
 
 void ServerPassword::reset()

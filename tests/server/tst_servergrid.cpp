@@ -279,8 +279,9 @@ void TestServerGrid::asksForAPasswordOnce()
     }
     QVERIFY(m_server->exec({QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(clerk.user())}));
     ServerPassword::reset();
-    ServerPassword::setAsking(true);
     test::TestUi ui;
+    ServerPassword::setQuestion(
+        [&ui](const QString &text, const QString &caption) { return ui.password(text, caption); });
     ui.queuePassword(given);
     {
         TDataM dm;
@@ -319,7 +320,7 @@ void TestServerGrid::asksForAPasswordOnce()
             loader.release();
         }
     }
-    ServerPassword::setAsking(false);
+    ServerPassword::setQuestion({});
     ServerPassword::reset();
 }
 
