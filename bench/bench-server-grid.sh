@@ -32,5 +32,5 @@ on_server() { grid server; }
 measure on_server "main window, 查询全部 on the server" on_file "main window, 查询全部 on the file"
 same on_file "the same count, first rows and last row painted" cmp -s "$work/file.tsv" "$work/server.tsv"
 goal "main window, 查询全部 on the server, $(commas "$n"): count and first rows" on_server.first on_file.first \
-  "wall <= 3"
-goal "main window, 查询全部 and Ctrl+End on the server" on_server on_file "wall <= 3"
+  "time <= 3"
+goal "main window, 查询全部 and Ctrl+End on the server" on_server on_file "time <= 3"
