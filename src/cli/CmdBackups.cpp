@@ -3,6 +3,7 @@
 #include "cli/TsvOutput.h"
 #include "history/Backups.h"
 #include "platform/Ui.h"
+#include "server/ServerRestore.h"
 
 namespace kvam::cli {
 
@@ -24,7 +25,7 @@ int backupsCommand(Arguments &args)
 int restore(const QString &name)
 {
     QString message;
-    if (!backups::restore(name, DataSourceOf(ConnectionString), &message)) {
+    if (!restoreInUse(name, QStringLiteral("kvam-cli"), &message)) {
         showMessage(message, QStringLiteral("错误"), MsgIcon::Error);
         return Failed;
     }

@@ -4,12 +4,37 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "history/ApplicantHistory.h"
+#include "server/ServerConfig.h"
+#include "server/ServerConnection.h"
+#include "server/ServerSnapshot.h"
 
 namespace kvam::cli {
 
 namespace {
 
 const QString connectionName = QStringLiteral("cli-history");
+
+// The database the history is read from: the server of data/server.conf in
+// one read-only snapshot, or the file.
+QSqlDatabase openHistory(QString *error)
+{
+    if (!ServerConfig::existsIn(AppDir))
+        return openSqlite(connectionName, DataSourceOf(ConnectionString), {.readOnly = true}, error);
+    Failure failure;
+    QSqlDatabase db = openServerSnapshot(connectionName, AppDir, QStringLiteral("无法开始读取服务器数据库"), failure);
+    if (!db.isOpen())
+        *error =
+            failure.errorText.isEmpty() ? failure.message : failure.message + QStringLiteral("：") + failure.errorText;
+    return db;
+}
+
+void closeHistory()
+{
+    if (ServerConfig::existsIn(AppDir))
+        ServerConnection::close(connectionName);
+    else
+        closeSqlite(connectionName);
+}
 
 void printVersions(const history::ApplicantHistory &h)
 {
@@ -27,8 +52,9 @@ void printVersions(const history::ApplicantHistory &h)
                          version.current ? version.action + QStringLiteral(" (current)") : version.action,
                          changed.join(QLatin1Char(','))};
         for (const QVariant &value : version.values) {
-            // A photo by its size: the bytes do not belong in a table.
-            if (value.typeId() == QMetaType::QByteArray)
+            // A photo by its size: the bytes do not belong in a table. No
+            // photo stays empty, whatever type the driver gives NULL.
+            if (value.typeId() == QMetaType::QByteArray && !value.isNull())
                 line << QString::number(value.toByteArray().size());
             else
                 line << tsvField(value);
@@ -50,7 +76,7 @@ int historyCommand(Arguments &args)
     QString error;
     bool ok = false;
     {
-        QSqlDatabase db = openSqlite(connectionName, DataSourceOf(ConnectionString), {.readOnly = true}, &error);
+        QSqlDatabase db = openHistory(&error);
         if (db.isOpen() && since) {
             const QList<history::ChangedPerson> persons = history::changedSince(db, date, &error);
             ok = error.isEmpty();
@@ -74,7 +100,7 @@ int historyCommand(Arguments &args)
             }
         }
     }
-    closeSqlite(connectionName);
+    closeHistory();
     if (!ok && !error.isEmpty())
         LogError(QStringLiteral("无法读取修改历史"), error);
     return ok ? Done : Failed;

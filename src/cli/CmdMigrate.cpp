@@ -3,6 +3,7 @@
 #include "cli/CliCommand.h"
 #include "jet/DatabaseSignature.h"
 #include "jet/JetMigration.h"
+#include "server/ServerConfig.h"
 
 #include <QFileInfo>
 
@@ -28,7 +29,8 @@ int migrate(Arguments &args)
         err(QStringLiteral("错误: %1不是Windows版的Access数据库\n").arg(jetFile));
         return Failed;
     }
-    if (QFileInfo::exists(target) && !force) {
+    const bool onServer = ServerConfig::existsIn(AppDir);
+    if (QFileInfo::exists(target) && !force && !onServer) {
         err(QStringLiteral("kvam-cli: %1 already exists; --force replaces it (the file is kept beside it under "
                            "another name)\n")
                 .arg(target));
@@ -40,7 +42,18 @@ int migrate(Arguments &args)
     }
 
     MigrationResult result;
-    runInBackground([&](TaskReporter &reporter) { result = migrateJetDatabase(jetFile, target, &reporter); });
+    if (onServer) {
+        QString error;
+        const std::optional<ServerConfig> config = ServerConfig::read(ServerConfig::fileIn(AppDir), &error);
+        if (!config) {
+            err(QStringLiteral("错误: ") + error + QLatin1Char('\n'));
+            return Failed;
+        }
+        runInBackground(
+            [&](TaskReporter &reporter) { result = migrateJetDatabaseToServer(jetFile, *config, &reporter); });
+    } else {
+        runInBackground([&](TaskReporter &reporter) { result = migrateJetDatabase(jetFile, target, &reporter); });
+    }
     for (const QString &line : result.report)
         out(line + QLatin1Char('\n'));
     if (!result.logFile.isEmpty())

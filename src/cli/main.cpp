@@ -56,7 +56,12 @@ int main(int argc, char *argv[])
     const QStringList serverReaders{
         QStringLiteral("query"),  QStringLiteral("stats"),  QStringLiteral("import"), QStringLiteral("list-xlsx"),
         QStringLiteral("roster"), QStringLiteral("notice"), QStringLiteral("export"), QStringLiteral("export-codes")};
-    const bool readsServer = serverReaders.contains(command) && ServerConfig::existsIn(AppDir);
+    // History, backups, code upgrade and migration on the server.
+    const QStringList serverAdmin{QStringLiteral("history"),        QStringLiteral("backups"),
+                                  QStringLiteral("restore-backup"), QStringLiteral("undo-import"),
+                                  QStringLiteral("upgrade-codes"),  QStringLiteral("migrate")};
+    const bool readsServer =
+        (serverReaders.contains(command) || serverAdmin.contains(command)) && ServerConfig::existsIn(AppDir);
     if (readsServer)
         cli::err(serverNotice(AppDir, command));
     // The other commands do not work on the server yet: say so, so that no

@@ -8,7 +8,12 @@
 #include "history/Backups.h"
 #include "jet/JetPackages.h"
 #include "platform/VisibleText.h"
+#include "server/ServerBackup.h"
+#include "server/ServerCodeVersion.h"
+#include "server/ServerConnection.h"
+#include "server/ServerOperationLock.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -35,6 +40,82 @@ QString describeCode(const QString &code)
     if (code.isNull())
         return QStringLiteral("(空)");
     return visibleText(code.size() > 60 ? code.left(60) + QStringLiteral("…") : code);
+}
+
+// The server of data/server.conf, checked to be ours.
+QSqlDatabase openServer(QString *error)
+{
+    const std::optional<ServerConfig> config = ServerConfig::read(ServerConfig::fileIn(AppDir), error);
+    if (!config)
+        return {};
+    Failure failure;
+    QSqlDatabase db = ServerConnection::openOurs(upgradeConnection, *config, {}, failure);
+    if (!db.isOpen())
+        *error =
+            failure.errorText.isEmpty() ? failure.message : failure.message + QStringLiteral("：") + failure.errorText;
+    return db;
+}
+
+CodeUpgradeResult refused(const QString &errorText)
+{
+    CodeUpgradeResult result;
+    result.message = QStringLiteral("更新失败");
+    result.errorText = errorText;
+    return result;
+}
+
+// The upgrade of the file, after its copy.
+CodeUpgradeResult upgradeFile(const QString &packageFile)
+{
+    CodeUpgradeResult result;
+    backups::Made backup;
+    runInBackground([&](TaskReporter &reporter) {
+        reporter.setStatus(QStringLiteral("正在备份数据库……"));
+        backup = backups::make(DataSourceOf(ConnectionString), QString::fromUtf8(backups::BeforeCodeUpgrade),
+                               backups::askingThrough(reporter));
+    });
+    if (!backup.ok)
+        return refused(QStringLiteral("升级前未能备份数据库：") + backup.message);
+    taskRunner().run([&](TaskReporter &reporter) { return new TUpgradeCodeThread(packageFile, result, reporter); });
+    return result;
+}
+
+// The upgrade of the server, under its operation lock for the whole run,
+// after a pg_dump of it.
+CodeUpgradeResult upgradeServer(const QString &packageFile)
+{
+    QString error;
+    const std::optional<ServerConfig> config = ServerConfig::read(ServerConfig::fileIn(AppDir), &error);
+    if (!config)
+        return refused(error);
+    const QString lockConnection = QStringLiteral("code-upgrade-lock");
+    CodeUpgradeResult result;
+    {
+        Failure failure;
+        QSqlDatabase db = ServerConnection::openOurs(lockConnection, *config, {}, failure);
+        ServerOperationLock lock(db);
+        const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        if (!db.isOpen() || !lock.acquire(QStringLiteral("代码升级"), program, failure)) {
+            result = refused(failure.errorText.isEmpty() ? failure.message
+                                                         : failure.message + QStringLiteral("：") + failure.errorText);
+        } else {
+            backups::Made backup;
+            runInBackground([&](TaskReporter &reporter) {
+                reporter.setStatus(QStringLiteral("正在备份数据库……"));
+                backup = dumpServer(*config, QString::fromUtf8(backups::BeforeCodeUpgrade));
+            });
+            // No upgrade without its copy: without pg_dump it says so.
+            if (!backup.ok || backup.file.isEmpty()) {
+                result = refused(QStringLiteral("升级前未能备份数据库：") + backup.message);
+            } else {
+                backups::keepNewest(backups::Kind::Server);
+                taskRunner().run(
+                    [&](TaskReporter &reporter) { return new TUpgradeCodeThread(packageFile, result, reporter); });
+            }
+        }
+    }
+    ServerConnection::close(lockConnection);
+    return result;
 }
 
 } // namespace
@@ -131,8 +212,10 @@ CodeUpgradeResult UpgradeCodeTables(const QString &packageFile)
         return refuse(QStringLiteral("更新失败"), QStringLiteral("代码包%1").arg(packageFile) + prepared.message);
 
     QString error;
+    const bool onServer = backups::inUse() == backups::Kind::Server;
     {
-        QSqlDatabase target = openSqlite(upgradeConnection, DataSourceOf(ConnectionString), {}, &error);
+        QSqlDatabase target =
+            onServer ? openServer(&error) : openSqlite(upgradeConnection, DataSourceOf(ConnectionString), {}, &error);
         if (!target.isOpen())
             return refuse(QStringLiteral("导入代码信息时出错"), error);
         QSqlDatabase package = openCodePackage(packageConnection, copy, &error);
@@ -146,6 +229,9 @@ CodeUpgradeResult UpgradeCodeTables(const QString &packageFile)
                 if (!(copied = CopyCodeTable(package, target, table, &error)))
                     break;
             }
+            // Programs that started with the old codes learn of the new ones.
+            if (copied && onServer && !ServerCodeVersion::raise(target, &error))
+                copied = false;
             if (copied && target.commit())
                 result.ok = true;
             else if (copied)
@@ -155,7 +241,10 @@ CodeUpgradeResult UpgradeCodeTables(const QString &packageFile)
         }
     }
     closeSqlite(packageConnection);
-    closeSqlite(upgradeConnection);
+    if (onServer)
+        ServerConnection::close(upgradeConnection);
+    else
+        closeSqlite(upgradeConnection);
     if (!result.ok)
         return refuse(QStringLiteral("更新失败"), error);
     return result;
@@ -163,20 +252,7 @@ CodeUpgradeResult UpgradeCodeTables(const QString &packageFile)
 
 CodeUpgradeResult UpgradeCodes(const QString &packageFile)
 {
-    CodeUpgradeResult result;
-    backups::Made backup;
-    runInBackground([&](TaskReporter &reporter) {
-        reporter.setStatus(QStringLiteral("正在备份数据库……"));
-        backup = backups::make(DataSourceOf(ConnectionString), QString::fromUtf8(backups::BeforeCodeUpgrade),
-                               backups::askingThrough(reporter));
-    });
-    if (!backup.ok) {
-        result.message = QStringLiteral("更新失败");
-        result.errorText = QStringLiteral("升级前未能备份数据库：") + backup.message;
-        return result;
-    }
-    taskRunner().run([&](TaskReporter &reporter) { return new TUpgradeCodeThread(packageFile, result, reporter); });
-    return result;
+    return backups::inUse() == backups::Kind::Server ? upgradeServer(packageFile) : upgradeFile(packageFile);
 }
 
 QString codesUnchangedNotice(const CodeUpgradeResult &result)

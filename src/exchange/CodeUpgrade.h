@@ -18,9 +18,10 @@ struct CodeUpgradeResult {
 QString CodePackageCopyFile();
 
 // Copies packageFile to the working copy and upgrades the main database
-// (DataSourceOf(ConnectionString)) from it: the fifteen tables change
-// together in one transaction, or not at all. Uses connections of its own
-// on the calling thread and closes them before it returns.
+// (DataSourceOf(ConnectionString), or the server of data/server.conf, whose
+// code version it raises) from it: the fifteen tables change together in one
+// transaction, or not at all. Uses connections of its own on the calling
+// thread and closes them before it returns.
 CodeUpgradeResult UpgradeCodeTables(const QString &packageFile);
 
 // Makes table of target hold exactly the codes of the same table of package
@@ -31,8 +32,9 @@ CodeUpgradeResult UpgradeCodeTables(const QString &packageFile);
 // row fails) and leaves the rollback to the caller.
 bool CopyCodeTable(QSqlDatabase &package, QSqlDatabase &target, const QString &table, QString *error);
 
-// The upgrade as the program runs it: on a TUpgradeCodeThread through the
-// task runner. A refusal is reported by the caller: LogError with message
+// The upgrade as the program runs it: a copy of the database first (on the
+// server a pg_dump, under its operation lock), then on a TUpgradeCodeThread
+// through the task runner. A refusal is reported by the caller: LogError with message
 // and errorText, then the notice codesUnchangedNotice().
 CodeUpgradeResult UpgradeCodes(const QString &packageFile);
 // "代码未作任何更改。" and what went wrong, shown under "提示" after a refusal.

@@ -47,6 +47,8 @@ public:
 
     void pendingUpdate(const QString &entry) { m_pendingUpdated << entry; }
     void pendingAdd(const QString &entry) { m_pendingAdded << entry; }
+    // Taken by a merger that learns whether it updated or added at commit.
+    void pendingQueued(const QString &entry) { m_pendingQueued << entry; }
     // A merged record whose identity card number has a wrong check character
     // or birth date: taken, and listed apart.
     void pendingFaultyNumber(const QString &entry) { m_pendingFaulty << entry; }
@@ -61,8 +63,14 @@ public:
         m_refused << line;
         ++m_outcome.failed;
     }
-    void committed()
+    // outcomes: those of the queued records, in their order.
+    void committed(const QList<RecordMerger::Result> &outcomes = {})
     {
+        for (qsizetype i = 0; i < m_pendingQueued.size(); ++i) {
+            const bool added = i < outcomes.size() && outcomes.at(i) == RecordMerger::Result::Added;
+            (added ? m_pendingAdded : m_pendingUpdated) << m_pendingQueued.at(i);
+        }
+        m_pendingQueued.clear();
         m_updated += m_pendingUpdated;
         m_added += m_pendingAdded;
         m_faulty += m_pendingFaulty;
@@ -75,8 +83,9 @@ public:
     // The database dropped the records of the open transaction.
     void lost()
     {
-        for (const QString &entry : m_pendingUpdated + m_pendingAdded)
+        for (const QString &entry : m_pendingUpdated + m_pendingAdded + m_pendingQueued)
             refuse(entry, QStringLiteral("未能保存到数据库"));
+        m_pendingQueued.clear();
         m_pendingUpdated.clear();
         m_pendingAdded.clear();
         m_pendingFaulty.clear();
@@ -107,7 +116,7 @@ public:
 private:
     ImportOutcome &m_outcome;
     QStringList &m_lines;
-    QStringList m_pendingUpdated, m_pendingAdded, m_pendingFaulty;
+    QStringList m_pendingUpdated, m_pendingAdded, m_pendingQueued, m_pendingFaulty;
     QStringList m_refused, m_updated, m_added, m_faulty;
 };
 
@@ -255,7 +264,9 @@ void merge(const QString &packageFile, const QString &name, const ImportOptions 
             continue;
         }
         const RecordMerger::Result result = merger.merge(source);
-        if ((result == RecordMerger::Result::Updated || result == RecordMerger::Result::Added) && merger.numberFaulty())
+        const bool taken = result == RecordMerger::Result::Updated || result == RecordMerger::Result::Added
+                           || result == RecordMerger::Result::Queued;
+        if (taken && merger.numberFaulty())
             log.pendingFaultyNumber(source.entry());
         switch (result) {
         case RecordMerger::Result::Updated:
@@ -263,6 +274,9 @@ void merge(const QString &packageFile, const QString &name, const ImportOptions 
             break;
         case RecordMerger::Result::Added:
             log.pendingAdd(source.entry());
+            break;
+        case RecordMerger::Result::Queued:
+            log.pendingQueued(source.entry());
             break;
         case RecordMerger::Result::Refused:
             log.refuse(source.entry(), merger.error());
@@ -277,7 +291,7 @@ void merge(const QString &packageFile, const QString &name, const ImportOptions 
             break;
         }
         if (merger.pending() == 0)
-            log.committed();
+            log.committed(merger.takeOutcomes());
     }
     const bool readFailed = source.failed();
     if (preview && saved && !merger.transactionLost()) {
@@ -285,7 +299,7 @@ void merge(const QString &packageFile, const QString &name, const ImportOptions 
         collectChanges(firstEntry, *preview);
         previewMerger->rollBack();
     } else if (saved && merger.commit()) {
-        log.committed();
+        log.committed(merger.takeOutcomes());
     } else {
         log.lost();
         log.fail(package + QStringLiteral("中的人员信息未能保存到数据库：") + merger.error(), merger.error());

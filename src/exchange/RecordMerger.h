@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace kvam {
@@ -14,8 +15,9 @@ class RecordMerger {
 public:
     // Refused: the record is not stored, the next one may be (the words say
     // which value). DatabaseFailed: nothing more can be stored; the words say
-    // why.
-    enum class Result { Updated, Added, Refused, DatabaseFailed };
+    // why. Queued: taken with the batch; whether it updated or added comes
+    // from takeOutcomes() once the batch is committed.
+    enum class Result { Updated, Added, Refused, DatabaseFailed, Queued };
 
     virtual ~RecordMerger() = default;
 
@@ -42,6 +44,9 @@ public:
     // Commits when a batch is full; commit() always.
     virtual bool commitIfFull() = 0;
     virtual bool commit() = 0;
+    // After a commit: Updated or Added for each record queued since the
+    // commit before, in the order they were merged.
+    virtual QList<Result> takeOutcomes() { return {}; }
 };
 
 } // namespace kvam

@@ -68,9 +68,10 @@ bool ApplicantHistory::load(const QSqlDatabase &db, const QString &zjhm, QString
             current << q.value(i);
     }
     // Entries under an earlier form of the number belong to the person too.
-    q.prepare(QStringLiteral("SELECT changed_at, source, action, photos_kept, %1 FROM %2 WHERE person = ? OR person IN "
-                             "(SELECT z_zjhm FROM %2 WHERE person = ? AND action = 'update' AND z_zjhm IS NOT person) "
-                             "ORDER BY id")
+    q.prepare(QStringLiteral(
+                  "SELECT changed_at, source, action, photos_kept, %1 FROM %2 WHERE person = ? OR person IN "
+                  "(SELECT z_zjhm FROM %2 WHERE person = ? AND action = 'update' AND z_zjhm IS DISTINCT FROM person) "
+                  "ORDER BY id")
                   .arg(columns, QLatin1String(HistoryTable)));
     q.addBindValue(zjhm);
     q.addBindValue(zjhm);

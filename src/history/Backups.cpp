@@ -4,6 +4,7 @@
 #include "app/untGlobal.h"
 #include "data/Database.h"
 #include "platform/Ui.h"
+#include "server/ServerConfig.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,7 @@ FreeSpace &freeSpaceProbe()
 
 const QRegularExpression &namePattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{8}-\\d{6})(?:\\.(\\d+))?-(.*)\\.mdb$"));
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{8}-\\d{6})(?:\\.(\\d+))?-(.*)\\.(mdb|dump)$"));
     return pattern;
 }
 
@@ -150,7 +151,7 @@ bool quickCheck(const QString &file, QString *error)
 bool makeRoom(qint64 bytes, const QString &spare, const Question &ask)
 {
     const QDateTime old = QDateTime::currentDateTime().addDays(-OldAfterDays);
-    QList<Backup> copies = list();
+    QList<Backup> copies = list(Kind::File);
     std::reverse(copies.begin(), copies.end());
     for (const Backup &b : copies) {
         if (freeSpaceProbe()(folder()) >= bytes)
@@ -166,36 +167,43 @@ bool makeRoom(qint64 bytes, const QString &spare, const Question &ask)
     return freeSpaceProbe()(folder()) >= bytes;
 }
 
-// spare: a copy about to be restored, kept whatever its age.
-void keepNewest(const QString &spare)
-{
-    const QList<Backup> copies = list();
-    for (qsizetype i = Kept; i < copies.size(); ++i) {
-        if (copies.at(i).name != spare)
-            QFile::remove(copies.at(i).file);
-    }
-}
-
 Made makeSparing(const QString &databaseFile, const QString &what, const QString &spare, const Question &ask);
 
 } // namespace
 
 QString folder() { return AppDir + QStringLiteral("/data/backup"); }
 
-QList<Backup> list()
+Kind inUse() { return ServerConfig::existsIn(AppDir) ? Kind::Server : Kind::File; }
+
+QList<Backup> list() { return list(inUse()); }
+
+void keepNewest(Kind kind, const QString &spare)
+{
+    const QList<Backup> copies = list(kind);
+    for (qsizetype i = Kept; i < copies.size(); ++i) {
+        if (copies.at(i).name != spare)
+            QFile::remove(copies.at(i).file);
+    }
+}
+
+QList<Backup> list(Kind kind)
 {
     QList<Backup> copies;
-    const QFileInfoList files = QDir(folder()).entryInfoList({QStringLiteral("*.mdb")}, QDir::Files);
+    const QString suffix = kind == Kind::Server ? QStringLiteral("*.dump") : QStringLiteral("*.mdb");
+    const QFileInfoList files = QDir(folder()).entryInfoList({suffix}, QDir::Files);
     for (const QFileInfo &f : files) {
         const QRegularExpressionMatch m = namePattern().match(f.fileName());
         if (!m.hasMatch())
             continue;
         const QDateTime when = QDateTime::fromString(m.captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
         if (when.isValid())
-            copies << Backup{f.fileName(), f.absoluteFilePath(), when, m.captured(3), f.size(), m.captured(2).toInt()};
+            copies << Backup{f.fileName(),          f.absoluteFilePath(), when, m.captured(3), f.size(),
+                             m.captured(2).toInt(), f.lastModified()};
     }
     std::sort(copies.begin(), copies.end(), [](const Backup &a, const Backup &b) {
-        return a.when != b.when ? a.when > b.when : a.sequence > b.sequence;
+        if (a.when != b.when)
+            return a.when > b.when;
+        return a.sequence != b.sequence ? a.sequence > b.sequence : a.written > b.written;
     });
     return copies;
 }
@@ -236,7 +244,7 @@ Made makeSparing(const QString &databaseFile, const QString &what, const QString
     }
     QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     int sequence = -1;
-    for (const Backup &b : list()) {
+    for (const Backup &b : list(Kind::File)) {
         if (b.when.toString(QStringLiteral("yyyyMMdd-HHmmss")) == stamp)
             sequence = std::max(sequence, b.sequence);
     }
@@ -252,7 +260,7 @@ Made makeSparing(const QString &databaseFile, const QString &what, const QString
         made.message = QStringLiteral("无法备份数据库：") + (error.isEmpty() ? file : error);
         return made;
     }
-    keepNewest(spare);
+    keepNewest(Kind::File, spare);
     made.ok = true;
     made.file = file;
     return made;
@@ -263,7 +271,7 @@ Made makeSparing(const QString &databaseFile, const QString &what, const QString
 bool restore(const QString &name, const QString &databaseFile, QString *message, const Question &ask)
 {
     std::optional<Backup> chosen;
-    for (const Backup &b : list()) {
+    for (const Backup &b : list(Kind::File)) {
         if (b.name == name)
             chosen = b;
     }

@@ -26,6 +26,9 @@ struct Backup {
     qint64 size = 0;
     // Tells apart copies made within one second: the higher, the later.
     int sequence = 0;
+    // When the copy was written: tells apart the server's copies of one
+    // second, whose names carry no sequence.
+    QDateTime written;
 };
 
 struct Made {
@@ -37,8 +40,19 @@ struct Made {
 
 // AppDir/data/backup.
 QString folder();
-// The copies, newest first.
+
+// Copies of the database file (.mdb), or of the server database (.dump, made
+// by the server's pg_dump for its pg_restore).
+enum class Kind { File, Server };
+// The kind of the database in use: the server when data/server.conf names one.
+Kind inUse();
+// The copies of kind, newest first.
+QList<Backup> list(Kind kind);
+// The copies of the database in use.
 QList<Backup> list();
+// Deletes all but the newest Kept copies of kind; spare, a copy about to be
+// restored, is kept whatever its age.
+void keepNewest(Kind kind, const QString &spare = {});
 
 // Copies databaseFile (consistently, as of its last commit) into the folder,
 // then keeps the newest Kept copies. When the disk lacks room for it, asks
@@ -65,7 +79,7 @@ inline constexpr char BeforeRestore[] = "恢复备份前";
 // changes when it is damaged or the backup of the current database fails.
 bool restore(const QString &name, const QString &databaseFile, QString *message, const Question &ask = {});
 
-// The newest backup made before an import, or none.
+// The newest backup of the database in use made before an import, or none.
 std::optional<Backup> lastImport();
 
 // Tests stand in for the free space of the disk.

@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "history/HistorySchema.h"
+#include "server/ServerSchema.h"
 
 #include <sqlite3.h>
 
@@ -40,6 +41,16 @@ bool setChangeSource(sqlite3 *db, const QString &source, QString *error)
 
 bool setChangeSource(const QSqlDatabase &db, const QString &source, QString *error)
 {
+    // On the server the source is a setting of the writer's transaction.
+    if (db.driverName() == QLatin1String("QPSQL")) {
+        QSqlDatabase server = db;
+        QString why;
+        if (server_schema::setChangeSource(server, source, &why))
+            return true;
+        if (error)
+            *error = why;
+        return false;
+    }
     return setChangeSource(sqliteHandle(db), source, error);
 }
 
@@ -48,6 +59,11 @@ bool clearChangeSource(sqlite3 *db, QString *error)
     return setChangeSource(db, QString::fromUtf8(UnknownSource), error);
 }
 
-bool clearChangeSource(const QSqlDatabase &db, QString *error) { return clearChangeSource(sqliteHandle(db), error); }
+bool clearChangeSource(const QSqlDatabase &db, QString *error)
+{
+    if (db.driverName() == QLatin1String("QPSQL"))
+        return setChangeSource(db, QString(), error);
+    return clearChangeSource(sqliteHandle(db), error);
+}
 
 } // namespace kvam::history

@@ -6,7 +6,11 @@
 #include "history/Backups.h"
 #include "jet/DatabaseSignature.h"
 #include "platform/GbkText.h"
+#include "server/ServerConnection.h"
+#include "server/ServerOperationLock.h"
+#include "server/ServerTransfer.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -182,6 +186,67 @@ MigrationResult migrateJetDatabase(const QString &jetFile, const QString &databa
             }
         }
     }
+    QFile::remove(staged);
+    result.report = reportOf(jetFile, result);
+    result.logFile = writeLog(jetFile, result.report);
+    return result;
+}
+
+namespace {
+
+// Whether the server database is empty, under the lock: false with why not.
+bool serverTakesMigration(QSqlDatabase &db, ServerOperationLock &lock, MigrationResult &result)
+{
+    Failure failure;
+    ServerConnection::Content content = ServerConnection::Content::Empty;
+    const bool ok = db.isOpen()
+                    && lock.acquire(QString::fromUtf8(backups::BeforeMigration),
+                                    QFileInfo(QCoreApplication::applicationFilePath()).fileName(), failure)
+                    && ServerConnection::inspect(db, content, failure);
+    if (!ok) {
+        result.message = failure.message;
+        result.detail = failure.errorText;
+        return false;
+    }
+    if (content != ServerConnection::Content::Empty) {
+        result.message =
+            QStringLiteral("服务器数据库%1不是空的，只能迁移到空数据库，未作任何更改").arg(db.databaseName());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+MigrationResult migrateJetDatabaseToServer(const QString &jetFile, const ServerConfig &config, TaskReporter *reporter)
+{
+    MigrationResult result;
+    CreateWorkingDirectories();
+    const QString staged = AppDir + QStringLiteral("/temp/.migrated-") + QUuid::createUuid().toString(QUuid::Id128)
+                           + QStringLiteral(".mdb");
+    const QString connection = QStringLiteral("kvam-migration-server");
+    {
+        Failure failure;
+        QSqlDatabase db = ServerConnection::open(connection, config, {}, failure);
+        ServerOperationLock lock(db);
+        if (!db.isOpen()) {
+            result.message = failure.message;
+            result.detail = failure.errorText;
+        } else if (serverTakesMigration(db, lock, result)) {
+            result.conversion = convertJetFile(jetFile, staged, JetPurpose::Database, reporter);
+            if (!result.conversion.ok) {
+                result.message = QStringLiteral("数据库") + QFileInfo(jetFile).fileName() + result.conversion.message;
+                result.detail = result.conversion.detail;
+            } else if (!pushToServer(staged, db, failure)) {
+                result.message = failure.message;
+                result.detail = failure.errorText;
+            } else {
+                result.ok = true;
+                listCollisions(staged, result);
+            }
+        }
+    }
+    ServerConnection::close(connection);
     QFile::remove(staged);
     result.report = reportOf(jetFile, result);
     result.logFile = writeLog(jetFile, result.report);

@@ -2,6 +2,7 @@
 
 #include "data/IdNumberCollisions.h"
 #include "jet/JetConversion.h"
+#include "server/ServerConfig.h"
 
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,12 @@ struct MigrationResult {
 // anywhere in the file refuses the whole migration. The log goes to
 // AppDir/log/ in either case.
 MigrationResult migrateJetDatabase(const QString &jetFile, const QString &databaseFile, TaskReporter *reporter);
+
+// Converts jetFile as migrateJetDatabase does, into a file of its own under
+// AppDir/temp, and copies that into the empty server database of config
+// (pushToServer), under the server's operation lock. A server database that
+// is not empty is refused and left as it is. The same log as on the file.
+MigrationResult migrateJetDatabaseToServer(const QString &jetFile, const ServerConfig &config, TaskReporter *reporter);
 
 // The closing notice of a migration, for the program and kvam-cli.
 QString migrationSummary(const MigrationResult &result);

@@ -59,7 +59,10 @@ backups::Made dumpServer(const ServerConfig &config, const QString &what)
         file = backups::folder() + QLatin1Char('/') + stamp + QStringLiteral(".%1-").arg(n) + safeName(what);
     file += QStringLiteral(".dump");
     const QString part = file + QStringLiteral(".part");
+    // Uncompressed: pg_dump's compression took most of an import's time on
+    // a large database; the copy is about the size of the database file's.
     QStringList arguments{QStringLiteral("--format=custom"),
+                          QStringLiteral("--compress=0"),
                           QStringLiteral("--no-password"),
                           QStringLiteral("--file=") + part,
                           QStringLiteral("--host=") + config.host(),

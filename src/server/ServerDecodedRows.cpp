@@ -2,6 +2,7 @@
 
 #include "platform/SqlDialect.h"
 #include "server/ServerCodeTables.h"
+#include "server/ServerSchema.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -112,7 +113,7 @@ bool ServerDecodedRows::open(PGconn *pg, const DecodedSelect &select, const QStr
             m_names << QByteArray(c.column);
         }
     }
-    const QString order = orderBy.isEmpty() ? QStringLiteral("ctid") : orderBy;
+    const QString order = orderBy.isEmpty() ? QLatin1String(server_schema::RowOrderColumn) : orderBy;
     const QByteArray sql = (QStringLiteral("SELECT ") + items.join(QStringLiteral(", "))
                             + QStringLiteral(" FROM grjbxx00 WHERE ") + where + QStringLiteral(" ORDER BY ") + order)
                                .toUtf8();

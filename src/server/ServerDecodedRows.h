@@ -35,7 +35,7 @@ public:
     ServerDecodedRows &operator=(const ServerDecodedRows &) = delete;
 
     // Starts the statement with the condition where and the keys orderBy
-    // (PostgreSQL's dialect; empty: the stored order). False with error()
+    // (PostgreSQL's dialect; empty: the file's order, kvam_row). False with error()
     // set when the server or the code tables fail.
     bool open(PGconn *pg, const DecodedSelect &select, const QString &where, const QString &orderBy = {});
     // Reads what the server still sends and lets it go.

@@ -5,6 +5,7 @@
 #include "server/ServerConfig.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -14,10 +15,13 @@ namespace kvam {
 
 // Writes package records into grjbxx00 of a server database on a connection
 // of its own, with the file's matching: the identity number in its stored
-// form, also against a stored number not yet in that form. Each record is one
-// INSERT ... ON CONFLICT that says whether it added or updated; records are
-// committed in batches of BatchSize. Any error of the server ends the merge:
-// it rolls the open batch back by itself, and what was committed stays.
+// form, also against a stored number not yet in that form. The server's cost
+// is per statement, so records are queued and sent together: COPY into a
+// temporary table, one UPDATE for the numbers stored in an older form, one
+// INSERT ... ON CONFLICT whose returned rows say which record added and
+// which updated. Records are committed in batches of BatchSize. Any error of
+// the server ends the merge: it rolls the open batch back by itself, and
+// what was committed stays.
 class ServerMerger : public RecordMerger {
 public:
     static constexpr int BatchSize = 10000;
@@ -37,6 +41,7 @@ public:
     bool numberFaulty() const override { return m_numbers.faulty(); }
     bool commitIfFull() override;
     bool commit() override;
+    QList<Result> takeOutcomes() override;
 
     // Smaller batches, for tests that need several of them from a small
     // package; 0 restores BatchSize.
@@ -48,6 +53,11 @@ public:
 private:
     bool exec(const char *sql);
     bool begin();
+    // Sends the queued records; each number occurs once among them, as one
+    // statement may change a row only once.
+    bool send();
+    bool copyQueued();
+    bool upsert();
     Result fail();
     bool loadUnnormalizedNumbers();
     void close();
@@ -55,13 +65,21 @@ private:
     ServerConfig m_config;
     QString m_connection;
     PGconn *m_pg = nullptr;
-    // The server's kind of each column of the upsert, in parameter order.
+    // The server's kind of each column copied, in order.
     QList<int> m_kinds;
-    int m_parameterCount = 0;
+    QByteArray m_copy, m_rekey, m_upsert;
     IdNumberMatching m_numbers;
-    bool m_withZkbz = false;
     bool m_inTransaction = false;
     bool m_lost = false;
+    // The queued records as COPY's lines, their numbers with their place,
+    // whether one takes the stored form of its number.
+    QByteArray m_queued;
+    QHash<QByteArray, int> m_queuedNumbers;
+    bool m_queuedRekey = false;
+    // Outcomes of the records sent in the open transaction, and of those
+    // committed, until taken.
+    QList<Result> m_outcomes, m_committedOutcomes;
+    bool m_sentInTransaction = false;
     int m_pending = 0;
     int m_committed = 0;
     QString m_source;

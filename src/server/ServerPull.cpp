@@ -3,6 +3,7 @@
 #include "data/SchemaUpgrade.h"
 #include "history/HistorySchema.h"
 #include "server/ServerConnection.h"
+#include "server/ServerSchema.h"
 #include "server/ServerTables.h"
 #include "server/ServerTransfer.h"
 
@@ -105,9 +106,23 @@ bool Pull::copy(const server_tables::Table &table)
         marks << QStringLiteral("?");
         selected << (c.type == Type::Any ? c.name + QStringLiteral("_type, ") + c.name : c.name);
     }
+    QList<Type> types;
+    for (const server_tables::Column &c : table.columns)
+        types << c.type;
+    // The file's rowids are the server's order, so that a push and a pull
+    // keep them.
+    QString order;
+    if (table.name == QLatin1String(server_schema::RowOrderTable)) {
+        const QString column = QLatin1String(server_schema::RowOrderColumn);
+        names << QStringLiteral("rowid");
+        marks << QStringLiteral("?");
+        selected << column;
+        types << Type::Bigint;
+        order = QStringLiteral(" ORDER BY ") + column;
+    }
     QSqlQuery rows(m_server);
     rows.setForwardOnly(true);
-    if (!rows.exec(QStringLiteral("SELECT %1 FROM %2").arg(selected.join(QStringLiteral(", ")), table.name)))
+    if (!rows.exec(QStringLiteral("SELECT %1 FROM %2%3").arg(selected.join(QStringLiteral(", ")), table.name, order)))
         return fail(rows.lastError().text());
     const QByteArray sql = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
                                .arg(table.name, names.join(u','), marks.join(u','))
@@ -118,8 +133,8 @@ bool Pull::copy(const server_tables::Table &table)
     bool ok = true;
     while (ok && rows.next()) {
         int column = 0;
-        for (int at = 1; ok && at <= table.columns.size(); ++at)
-            ok = bind(insert, at, rows, column, table.columns.at(at - 1).type);
+        for (int at = 1; ok && at <= types.size(); ++at)
+            ok = bind(insert, at, rows, column, types.at(at - 1));
         ok = ok && sqlite3_step(insert) == SQLITE_DONE;
         if (!ok)
             failFile();

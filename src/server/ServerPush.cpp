@@ -1,5 +1,6 @@
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "server/CopyText.h"
 #include "server/PgHandle.h"
 #include "server/ServerConnection.h"
 #include "server/ServerOperationLock.h"
@@ -22,46 +23,18 @@ namespace kvam {
 
 namespace {
 
+using copy_text::appendBytes;
+using copy_text::appendText;
 using server_tables::Type;
 
 // Rows go to the server in blocks of about this size.
 constexpr qsizetype CopyBlockBytes = 1 << 20;
 
-// A field of COPY's text format.
-void appendText(QByteArray &line, const char *data, int size)
-{
-    for (int i = 0; i < size; ++i) {
-        const char c = data[i];
-        switch (c) {
-        case '\\':
-            line += "\\\\";
-            break;
-        case '\n':
-            line += "\\n";
-            break;
-        case '\r':
-            line += "\\r";
-            break;
-        case '\t':
-            line += "\\t";
-            break;
-        default:
-            line += c;
-        }
-    }
-}
-
-void appendBytes(QByteArray &line, const void *data, int size)
-{
-    line += "\\\\x";
-    line += QByteArray::fromRawData(static_cast<const char *>(data), size).toHex();
-}
-
 void appendValue(QByteArray &line, sqlite3_stmt *row, int i, Type type)
 {
     switch (sqlite3_column_type(row, i)) {
     case SQLITE_NULL:
-        line += "\\N";
+        copy_text::appendNull(line);
         return;
     case SQLITE_INTEGER:
         if (type == Type::Any || type == Type::Blob)
@@ -169,6 +142,12 @@ bool Push::copy(const server_tables::Table &table)
             types << Type::Text;
         types << c.type;
     }
+    // The rows keep the file's order.
+    if (table.name == QLatin1String(server_schema::RowOrderTable)) {
+        serverColumns << QLatin1String(server_schema::RowOrderColumn);
+        selected << QStringLiteral("rowid");
+        types << Type::Bigint;
+    }
 
     const QByteArray select = QStringLiteral("SELECT %1 FROM \"%2\"").arg(selected.join(u','), table.name).toUtf8();
     sqlite3_stmt *row = nullptr;
@@ -256,9 +235,13 @@ bool Push::run(Failure &failure)
         if (!countsMatch(table))
             return failed(QStringLiteral("表%1复制后的行数与数据库文件不符").arg(table.name));
     }
-    // The history's own ids were copied; new entries go on after them.
+    // The history's own ids and the rows' order were copied; new entries
+    // and rows go on after them.
     if (!exec({QStringLiteral("SELECT setval(pg_get_serial_sequence('grjbxx00_history', 'id'), "
-                              "coalesce(max(id), 0) + 1, false) FROM grjbxx00_history")})
+                              "coalesce(max(id), 0) + 1, false) FROM grjbxx00_history"),
+               QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), coalesce(max(%2), 0) + 1, false) "
+                              "FROM %1")
+                   .arg(QLatin1String(server_schema::RowOrderTable), QLatin1String(server_schema::RowOrderColumn))})
         || !exec(server_schema::triggerStatements()))
         return failed(QStringLiteral("无法在服务器数据库中建立触发器"));
     return true;

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTest>
 
@@ -110,6 +111,7 @@ private Q_SLOTS:
     void sameAsOnTheFile();
     void secondImportIsToldWhoRunsTheFirst();
     void lostConnectionKeepsCommittedBatches();
+    void olderFormsAndRepeatsAsOnTheFile();
 };
 
 // A package imported into a file and into the server that holds the same
@@ -261,6 +263,58 @@ void TestServerImport::lostConnectionKeepsCommittedBatches()
     const QByteArray rows = serverRows(dir.path());
     QCOMPARE(rows.count('\n'), 3); // the header and the two committed records
     QVERIFY(rows.contains("110101198001010010") && rows.contains("110101198502020022"));
+}
+
+// Numbers stored in an older form take the package's form; a person twice in
+// one package is added, then updated: one statement may change a row only
+// once, so the server sends the first before the second.
+void TestServerImport::olderFormsAndRepeatsAsOnTheFile()
+{
+    KVAM_REQUIRE_TEST_SERVER();
+    test::TestAppDir onFile, onServer, office;
+    QVERIFY(onFile.isValid() && onServer.isValid() && office.isValid());
+    const QString insert = QStringLiteral("INSERT INTO grjbxx00 (z_zjhm, z_zjlx, z_xm) VALUES ('%1', 1, '%2')");
+    for (test::TestAppDir *dir : {&onFile, &onServer}) {
+        dir->exec(insert.arg(QStringLiteral("11010519491231002x"), QStringLiteral("旧甲")));
+        dir->exec(insert.arg(QStringLiteral(" 440101197512310041 "), QStringLiteral("旧乙")));
+        dir->exec(insert.arg(QStringLiteral("110101198001010010"), QStringLiteral("旧丙")));
+    }
+    const QStringList records{
+        QStringLiteral("350100199001011234"),  QStringLiteral("新一"),
+        QStringLiteral("11010519491231002X"),  QStringLiteral("新甲"),
+        QStringLiteral("35010019900101123x"),  QStringLiteral("新二"),
+        QStringLiteral("440101197512310041"),  QStringLiteral("新乙"),
+        QStringLiteral(" 350100199001011234"), QStringLiteral("新一再"),
+        QStringLiteral("35010019900101123X"),  QStringLiteral("新二再"),
+        QStringLiteral("110101198001010010"),  QStringLiteral("新丙"),
+    };
+    for (qsizetype i = 0; i < records.size(); i += 2)
+        office.exec(insert.arg(records.at(i), records.at(i + 1)));
+    const QString package = office.file(QStringLiteral("office.ps"));
+    const test::CliRun exported =
+        test::runCli(office.path(), {QStringLiteral("export"), QStringLiteral("--whole"), package});
+    QVERIFY2(exported.exitCode == 0, qPrintable(exported.err));
+    test::TestServerDatabase server;
+    QVERIFY(server.isValid() && server.writeConfig(onServer.path()));
+    const test::CliRun pushed = test::runCli(onServer.path(), {QStringLiteral("push-to-server")});
+    QVERIFY2(pushed.exitCode == 0, qPrintable(pushed.err));
+
+    test::TestAppDir *dirs[2] = {&onFile, &onServer};
+    QByteArray logs[2], listed[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString copy = copyPackage(package, dirs[i]->path());
+        const test::CliRun run =
+            test::runCli(dirs[i]->path(), {QStringLiteral("import"), QStringLiteral("--all-records"), copy});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        logs[i] = importLog(dirs[i]->path(), copy);
+        listed[i] = test::runCli(dirs[i]->path(), {QStringLiteral("query"), QStringLiteral("--all")}).out;
+    }
+    const QString log = QStringDecoder("GBK")(logs[0]);
+    QVERIFY2(log.contains(QStringLiteral("共更新人员5名.")) && log.contains(QStringLiteral("共新增人员2名.")),
+             qPrintable(log));
+    QCOMPARE(logs[1], logs[0]);
+    QCOMPARE(listed[1], listed[0]);
+    QCOMPARE(serverRows(onServer.path()), applicantRows(onFile.databaseFile()));
 }
 
 QTEST_GUILESS_MAIN(TestServerImport)

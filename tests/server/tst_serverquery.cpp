@@ -27,6 +27,7 @@ private Q_SLOTS:
     void sameOutputAsTheFile();
     void sameStatisticsAsTheFile_data();
     void sameStatisticsAsTheFile();
+    void sameOrderAfterChanges();
 
 private:
     test::CliRun onFile(const QStringList &args);
@@ -181,6 +182,59 @@ void TestServerQuery::sameStatisticsAsTheFile()
     if (exitCode == 0)
         QVERIFY(file.out.count('\n') > 2);
     QCOMPARE(server.out, file.out);
+}
+
+// The file gives its rows in rowid order, which an update keeps; the server
+// gives them in the same order after the same updates, a delete, and an
+// import that updates some persons and adds others.
+void TestServerQuery::sameOrderAfterChanges()
+{
+    test::TestAppDir onFile(40), onServer(40), office(40);
+    QVERIFY(onFile.isValid() && onServer.isValid() && office.isValid());
+    QStringList numbers;
+    for (int i = 0; i < 8; ++i)
+        numbers << QLatin1Char('\'')
+                       + onFile
+                             .scalar(
+                                 QStringLiteral("SELECT z_zjhm FROM grjbxx00 ORDER BY z_zjhm LIMIT 1 OFFSET %1").arg(i))
+                             .toString()
+                       + QLatin1Char('\'');
+    const QStringList changes{
+        QStringLiteral("UPDATE grjbxx00 SET z_xm = '先改' WHERE z_zjhm = ") + numbers[3],
+        QStringLiteral("UPDATE grjbxx00 SET z_bz = 'changed' WHERE z_zjhm IN (%1, %2)").arg(numbers[0], numbers[7]),
+        QStringLiteral("DELETE FROM grjbxx00 WHERE z_zjhm = ") + numbers[5],
+    };
+    for (const QString &change : changes)
+        onFile.exec(change);
+    test::TestServerDatabase server;
+    QVERIFY(server.isValid() && server.writeConfig(onServer.path()));
+    const test::CliRun pushed = test::runCli(onServer.path(), {QStringLiteral("push-to-server")});
+    QVERIFY2(pushed.exitCode == 0, qPrintable(pushed.err));
+    QVERIFY(server.exec(changes));
+
+    // The office's package: two of the persons, changed, and new ones.
+    office.exec(QStringLiteral("DELETE FROM grjbxx00 WHERE z_zjhm NOT IN (%1, %2)").arg(numbers[1], numbers[7]));
+    office.exec(QStringLiteral("UPDATE grjbxx00 SET z_xm = '后改'"));
+    for (const char *number : {"110101199001010011", "110101199001010038", "110101199001010054"})
+        office.exec(
+            QStringLiteral("INSERT INTO grjbxx00 (z_zjhm, z_xm) VALUES ('%1', '新人')").arg(QLatin1String(number)));
+    const QString package = office.file(QStringLiteral("office.ps"));
+    const test::CliRun exported =
+        test::runCli(office.path(), {QStringLiteral("export"), QStringLiteral("--whole"), package});
+    QVERIFY2(exported.exitCode == 0, qPrintable(exported.err));
+
+    QByteArray outputs[2];
+    test::TestAppDir *dirs[2] = {&onFile, &onServer};
+    for (int i = 0; i < 2; ++i) {
+        const test::CliRun imported =
+            test::runCli(dirs[i]->path(), {QStringLiteral("import"), QStringLiteral("--all-records"), package});
+        QVERIFY2(imported.exitCode == 0, qPrintable(imported.err));
+        const test::CliRun queried = test::runCli(dirs[i]->path(), {QStringLiteral("query"), QStringLiteral("--all")});
+        QVERIFY2(queried.exitCode == 0, qPrintable(queried.err));
+        outputs[i] = queried.out;
+    }
+    QVERIFY(outputs[0].contains("先改") && outputs[0].contains("后改") && outputs[0].contains("新人"));
+    QCOMPARE(outputs[1], outputs[0]);
 }
 
 QTEST_GUILESS_MAIN(TestServerQuery)

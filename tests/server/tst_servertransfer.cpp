@@ -6,6 +6,7 @@
 #include "server/ServerOperationLock.h"
 #include "server/ServerSchema.h"
 #include "server/ServerTransfer.h"
+#include "support/TableText.h"
 #include "support/TestAppDir.h"
 #include "support/TestServer.h"
 
@@ -120,6 +121,7 @@ private Q_SLOTS:
     void pushRefusesADatabaseThatIsNotEmpty();
     void onePushAtATime();
     void pushThatFailsLeavesTheServerEmpty();
+    void pushWhoseCountsDifferLeavesTheServerEmpty();
     void pullWritesOnlyANewFile();
 };
 
@@ -159,6 +161,9 @@ void TestServerTransfer::pushThenPullKeepsEveryRow()
         QVERIFY2(!original.value(0).startsWith(QLatin1String("query failed")), qPrintable(original.value(0)));
         QCOMPARE(test::fileContent(copy, table), original);
     }
+    // The applicants keep their rowids, and so their order, gaps included.
+    const QString byRowid = QStringLiteral("SELECT rowid, z_zjhm FROM grjbxx00 ORDER BY rowid");
+    QCOMPARE(test::tableText(copy, byRowid), test::tableText(dir.db(), byRowid));
     QSqlQuery check(copy);
     QVERIFY(check.exec(QStringLiteral("PRAGMA user_version")) && check.next());
     QCOMPARE(check.value(0).toInt(), schema::Version);
@@ -315,6 +320,34 @@ void TestServerTransfer::pushThatFailsLeavesTheServerEmpty()
     // value is mended.
     dir.exec(QStringLiteral("UPDATE grjbxx00_history SET source = '人人'"));
     QVERIFY2(pushToServer(dir.databaseFile(), db, failure), qPrintable(failure.message + failure.errorText));
+}
+
+// A server that keeps fewer rows than were sent: the push's own count
+// finds it. An event trigger gives the new grjbxx00 a trigger that drops one
+// row of the copy.
+void TestServerTransfer::pushWhoseCountsDifferLeavesTheServerEmpty()
+{
+    test::TestAppDir dir(10);
+    QVERIFY(dir.isValid());
+    test::TestServerDatabase server;
+    QVERIFY(server.isValid());
+    QVERIFY(server.exec(
+        {QStringLiteral("CREATE FUNCTION drop_one() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                        "DELETE FROM grjbxx00 WHERE z_zjhm = (SELECT min(z_zjhm) FROM grjbxx00); RETURN NULL; END $f$"),
+         QStringLiteral("CREATE FUNCTION add_drop_one() RETURNS event_trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                        "IF EXISTS (SELECT 1 FROM pg_event_trigger_ddl_commands() WHERE object_identity = "
+                        "'public.grjbxx00' AND command_tag = 'CREATE TABLE') THEN CREATE TRIGGER drop_one AFTER "
+                        "INSERT ON grjbxx00 FOR EACH STATEMENT EXECUTE FUNCTION drop_one(); END IF; END $f$"),
+         QStringLiteral("CREATE EVENT TRIGGER add_drop_one ON ddl_command_end EXECUTE FUNCTION add_drop_one()")}));
+    QSqlDatabase db = server.open(serverConnection);
+    Failure failure;
+    QVERIFY(!pushToServer(dir.databaseFile(), db, failure));
+    QCOMPARE(failure.message,
+             QStringLiteral("表grjbxx00复制后的行数与数据库文件不符，服务器数据库%1未作任何更改").arg(server.name()));
+    QCOMPARE(failure.errorText, QStringLiteral("数据库文件中有10行，服务器上有9行"));
+    ServerConnection::Content content = ServerConnection::Content::Ours;
+    QVERIFY(ServerConnection::inspect(db, content, failure));
+    QCOMPARE(content, ServerConnection::Content::Empty);
 }
 
 void TestServerTransfer::pullWritesOnlyANewFile()

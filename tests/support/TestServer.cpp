@@ -67,7 +67,11 @@ TestServerDatabase::TestServerDatabase()
     m_name =
         QStringLiteral("kvam_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddRelaxed(1));
     m_valid = test_server::available()
-              && maintain({QStringLiteral("CREATE DATABASE %1").arg(m_name),
+              && maintain({// A Chinese linguistic collation, as an office's server may well
+                           // have: whatever must order by bytes has to say so.
+                           QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 LOCALE_PROVIDER icu "
+                                          "ICU_LOCALE 'zh-Hans-CN' LOCALE 'C.UTF-8'")
+                               .arg(m_name),
                            QStringLiteral("GRANT ALL ON DATABASE %1 TO %2").arg(m_name, env("KVAM_TEST_PGCLERK"))});
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/untGlobal.h"
 #include "platform/Ui.h"
+#include "server/ServerRestore.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -21,8 +22,8 @@ bool restoreBackupAsked(const backups::Backup &backup, const std::function<void(
         return false;
     closeAll();
     QString message;
-    const bool ok = backups::restore(backup.name, DataSourceOf(ConnectionString), &message,
-                                     [](const QString &question) { return askYesNo(question); });
+    const bool ok = restoreInUse(backup.name, QStringLiteral("kvam"), &message,
+                                 [](const QString &question) { return askYesNo(question); });
     setUpAgain();
     if (!ok) {
         LogError(message, message);
