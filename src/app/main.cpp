@@ -12,7 +12,7 @@
 #include "platform/gui/DesktopDocumentOpener.h"
 #include "platform/gui/QtUi.h"
 #include "reports/office/GeneratedDocuments.h"
-#include "server/gui/FileOnlyStartup.h"
+#include "server/ServerPassword.h"
 
 #include <QApplication>
 
@@ -41,9 +41,9 @@ int main(int argc, char *argv[])
     removeOldGeneratedDocuments(AppDir + QStringLiteral("/temp"));
     TfrmProgress frmProgress;
     setProgressDisplay(&frmProgress);
-    // Server mode is configured, but this edition works on the file only.
-    if (!confirmFileOnlyAtStart())
-        return 0;
+    // A server password libpq does not find is asked for once.
+    ServerPassword::setQuestion(
+        [](const QString &text, const QString &caption) { return kvam::ui().password(text, caption); });
     // An office's Windows edition database is converted before anything connects.
     if (migrateDatabaseAtStart() == StartupDatabase::Refused)
         return 1;

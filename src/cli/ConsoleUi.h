@@ -28,6 +28,8 @@ public:
     QString openFileName(const QString &filter) override;
     QString saveFileName(const QString &filter, const QString &defaultSuffix) override;
     void beep() override {}
+    // On a terminal, read without echo; otherwise nobody can answer: empty.
+    QString password(const QString &text, const QString &caption) override;
 
 private:
     QList<QPair<QString, MsgAnswer>> m_byStart;

@@ -8,6 +8,7 @@
 #include "platform/DocumentOpener.h"
 #include "server/FileOnlyNotice.h"
 #include "server/ServerConfig.h"
+#include "server/ServerPassword.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,6 +36,9 @@ int main(int argc, char *argv[])
         InitGlobals(dir + QStringLiteral("/kvam-cli"));
 
     setUi(&cli::consoleUi());
+    // On a terminal, a server password libpq does not find is asked for.
+    ServerPassword::setQuestion(
+        [](const QString &text, const QString &caption) { return ui().password(text, caption); });
     RecordingDocumentOpener opener; // nothing is opened: output files stay where the command says
     setDocumentOpener(&opener);
     cli::TerminalTaskRunner runner;

@@ -1,5 +1,6 @@
 #include "data/CodeCacheLoad.h"
 
+#include "data/ByteOrder.h"
 #include "data/CodeCache.h"
 #include "platform/SqlDialect.h"
 
@@ -50,10 +51,12 @@ bool readLevel(const QVariant &value, int &level)
 
 bool load(const QSqlDatabase &db, const CodeQuery &code, QString *error)
 {
-    const QString text = QString::fromLatin1(code.firstLine) + QStringLiteral("\n order by z_bm");
+    // The collation is no Jet text: it goes after the translation.
+    const QString text = jetToSqlite(QString::fromLatin1(code.firstLine) + QStringLiteral("\n order by "))
+                         + byteOrder(db, QStringLiteral("z_bm"));
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(jetToSqlite(text))) {
+    if (!query.exec(text)) {
         if (error)
             *error = query.lastError().text();
         return false;

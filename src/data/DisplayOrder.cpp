@@ -62,18 +62,21 @@ void displayOrder(sqlite3_context *context, int, sqlite3_value **args)
         sqlite3_result_value(context, value);
         return;
     }
-    thread_local GbkConverter gbk;
     const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
     const int length = sqlite3_value_bytes(value);
-    if (!gbk.valid()) {
-        sqlite3_result_blob(context, text, length, SQLITE_TRANSIENT);
-        return;
-    }
-    const QByteArray key = gbk.convert(text, length);
+    const QByteArray key = displayOrderKey(QByteArrayView(text, length));
     sqlite3_result_blob(context, key.constData(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
 }
 
 } // namespace
+
+QByteArray displayOrderKey(QByteArrayView utf8)
+{
+    thread_local GbkConverter gbk;
+    if (!gbk.valid())
+        return utf8.toByteArray();
+    return gbk.convert(utf8.data(), static_cast<int>(utf8.size()));
+}
 
 bool registerDisplayOrder(const QSqlDatabase &db)
 {

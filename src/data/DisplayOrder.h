@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QSqlDatabase>
 
 namespace kvam {
@@ -10,5 +12,9 @@ namespace kvam {
 // of the office's old code page); a number stays a number; NULL first.
 // False when the connection is no SQLite connection.
 bool registerDisplayOrder(const QSqlDatabase &db);
+
+// The key kvam_order gives a text (UTF-8): its GBK bytes, '?' for a
+// character GBK lacks.
+QByteArray displayOrderKey(QByteArrayView utf8);
 
 } // namespace kvam

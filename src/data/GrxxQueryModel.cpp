@@ -1,10 +1,13 @@
 #include "data/GrxxQueryModel.h"
 
+#include "data/ByteOrder.h"
 #include "data/DisplayOrder.h"
 #include "data/IdNumber.h"
+#include "data/RowDecoding.h"
 #include "data/RowLoader.h"
 #include "edit/ApplicantDeletion.h"
 #include "edit/ReviewFlags.h"
+#include "server/ServerResultKeys.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -71,12 +74,22 @@ void GrxxQueryModel::stopLoader()
 bool GrxxQueryModel::readKeys(ResultKeys &keys, QString *error) const
 {
     QString order;
+    QString expression;
     if (m_sortColumn >= 0) {
-        QString expression = m_sortExpressions.value(m_sortColumn);
+        expression = m_sortExpressions.value(m_sortColumn);
         if (expression.isEmpty()) {
             QString name = m_columns.value(m_sortColumn);
             expression = QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
         }
+    }
+    if (isServerConnection(m_db)) {
+        // The server reads codes: the program sorts by the names shown.
+        ServerResultKeys::Decode decode;
+        if (m_sortColumn >= 0 && m_decoding)
+            decode = [this](const QVariant &stored) { return m_decoding->value(m_sortColumn, stored); };
+        return ServerResultKeys::read(m_db, m_statement, expression, m_sortOrder, keys, error, decode);
+    }
+    if (m_sortColumn >= 0) {
         if (registerDisplayOrder(m_db))
             expression = QStringLiteral("kvam_order(%1)").arg(expression);
         const QString direction = m_sortOrder == Qt::AscendingOrder ? QStringLiteral("ASC") : QStringLiteral("DESC");
@@ -84,7 +97,7 @@ bool GrxxQueryModel::readKeys(ResultKeys &keys, QString *error) const
     }
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT z_zjhm FROM (\n%1\n)%2").arg(m_statement, order))) {
+    if (!query.exec(QStringLiteral("SELECT z_zjhm FROM (\n%1\n) AS r%2").arg(m_statement, order))) {
         if (error)
             *error = query.lastError().text();
         return false;
@@ -101,7 +114,8 @@ bool GrxxQueryModel::readKeys(ResultKeys &keys, QString *error) const
     return true;
 }
 
-bool GrxxQueryModel::open(const QSqlDatabase &db, const QString &statement, QString *error)
+bool GrxxQueryModel::open(const QSqlDatabase &db, const QString &statement, QString *error,
+                          std::shared_ptr<const RowDecoding> decoding)
 {
     beginResetModel();
     resetState();
@@ -115,9 +129,10 @@ bool GrxxQueryModel::open(const QSqlDatabase &db, const QString &statement, QStr
     m_captions.clear();
     m_db = db;
     m_statement = statement;
+    m_decoding = std::move(decoding);
 
     QSqlQuery probe(db);
-    if (!probe.exec(QStringLiteral("SELECT * FROM (\n%1\n) LIMIT 0").arg(statement))) {
+    if (!probe.exec(QStringLiteral("SELECT * FROM (\n%1\n) AS r LIMIT 0").arg(statement))) {
         if (error)
             *error = probe.lastError().text();
         return done(false);
@@ -161,6 +176,7 @@ void GrxxQueryModel::close()
     m_columns.clear();
     m_captions.clear();
     m_db = QSqlDatabase();
+    m_decoding.reset();
     endResetModel();
 }
 
@@ -199,7 +215,7 @@ bool GrxxQueryModel::loadRows(int first, int last, QString *error)
         }
         QHash<QString, QVariantList> rows;
         QString failure;
-        if (!RowLoader::fetch(m_db, m_statement, m_keyColumn, keys, &rows, &failure)) {
+        if (!RowLoader::fetch(m_db, m_statement, m_keyColumn, keys, &rows, &failure, m_decoding.get())) {
             if (error)
                 *error = failure;
             return false;
@@ -250,6 +266,7 @@ void GrxxQueryModel::dispatch()
         request.connection = m_db.connectionName();
         request.statement = m_statement;
         request.keyColumn = m_keyColumn;
+        request.decoding = m_decoding;
         request.layout = m_layout;
         for (const QString &key : std::as_const(request.keys))
             m_pending.insert(key, request.ticket);

@@ -17,6 +17,7 @@ class QThread;
 
 namespace kvam {
 
+class RowDecoding;
 class RowLoader;
 struct RowResult;
 
@@ -40,9 +41,11 @@ public:
     static constexpr int RowStateRole = Qt::UserRole + 1;
     enum class RowState { Held, Fetching, Failed };
 
-    // Runs statement (SQLite dialect) on db, in the order chosen with sort().
-    // Its columns must include z_zjhm.
-    bool open(const QSqlDatabase &db, const QString &statement, QString *error = nullptr);
+    // Runs statement (the dialect of db) on db, in the order chosen with
+    // sort(); decoding, when given, turns the values read into those shown
+    // (and sorted by). Its columns must include z_zjhm.
+    bool open(const QSqlDatabase &db, const QString &statement, QString *error = nullptr,
+              std::shared_ptr<const RowDecoding> decoding = {});
     // Also closes the connection of the fetching thread.
     void close();
     bool isOpen() const { return m_open; }
@@ -115,6 +118,7 @@ private:
 
     QSqlDatabase m_db;
     QString m_statement;
+    std::shared_ptr<const RowDecoding> m_decoding;
     bool m_open = false;
     QStringList m_columns;
     QStringList m_captions;

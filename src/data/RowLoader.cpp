@@ -1,6 +1,9 @@
 #include "data/RowLoader.h"
 
+#include "data/ByteOrder.h"
 #include "data/Database.h"
+#include "data/RowDecoding.h"
+#include "server/ServerConnection.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -18,14 +21,14 @@ RowLoader::RowLoader(std::shared_ptr<const std::atomic<quint64>> currentGenerati
 RowLoader::~RowLoader() { release(); }
 
 bool RowLoader::fetch(const QSqlDatabase &db, const QString &statement, int keyColumn, const QStringList &keys,
-                      QHash<QString, QVariantList> *rows, QString *error)
+                      QHash<QString, QVariantList> *rows, QString *error, const RowDecoding *decoding)
 {
     if (keys.isEmpty())
         return true;
     QStringList marks(keys.size(), QStringLiteral("?"));
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT * FROM (\n%1\n) WHERE z_zjhm IN (%2)")
+    if (!query.prepare(QStringLiteral("SELECT * FROM (\n%1\n) AS r WHERE z_zjhm IN (%2)")
                            .arg(statement, marks.join(QLatin1Char(','))))) {
         *error = query.lastError().text();
         return false;
@@ -41,7 +44,7 @@ bool RowLoader::fetch(const QSqlDatabase &db, const QString &statement, int keyC
         QVariantList values;
         values.reserve(columns);
         for (int c = 0; c < columns; ++c)
-            values << query.value(c);
+            values << (decoding ? decoding->value(c, query.value(c)) : query.value(c));
         rows->insert(values.value(keyColumn).toString(), values);
     }
     if (query.lastError().isValid()) {
@@ -59,8 +62,10 @@ QSqlDatabase RowLoader::connection(const QString &source, QString *error)
         return QSqlDatabase::database(m_name, false);
     // The overload by name may clone a connection of another thread.
     QSqlDatabase db = QSqlDatabase::cloneDatabase(source, m_name);
-    if (!db.open()) {
-        *error = db.lastError().text();
+    const bool opened = isServerConnection(db) ? ServerConnection::openClone(db, error) : db.open();
+    if (!opened) {
+        if (!isServerConnection(db))
+            *error = db.lastError().text();
         db = QSqlDatabase();
         closeSqlite(m_name);
         return {};
@@ -81,8 +86,9 @@ void RowLoader::load(const RowRequest &request)
     RowResult result;
     result.request = request;
     QSqlDatabase db = connection(request.connection, &result.error);
-    result.ok =
-        db.isOpen() && fetch(db, request.statement, request.keyColumn, request.keys, &result.rows, &result.error);
+    result.ok = db.isOpen()
+                && fetch(db, request.statement, request.keyColumn, request.keys, &result.rows, &result.error,
+                         request.decoding.get());
     Q_EMIT loaded(result);
 }
 

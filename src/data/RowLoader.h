@@ -12,6 +12,8 @@
 
 namespace kvam {
 
+class RowDecoding;
+
 // Rows of a result wanted by their identity numbers. The generation names
 // the opening of the result the rows are for; the ticket names the request.
 struct RowRequest {
@@ -24,6 +26,7 @@ struct RowRequest {
     int firstRow = 0; // the rows the keys had when asked for
     int lastRow = -1;
     quint64 layout = 0;
+    std::shared_ptr<const RowDecoding> decoding; // none: the values as read
 };
 
 struct RowResult {
@@ -43,9 +46,10 @@ public:
     ~RowLoader() override;
 
     // The rows of statement (run on db) whose column keyColumn holds one of
-    // keys, by key. A key without a row is left out.
+    // keys, by key, decoded with decoding when there is one. A key without a
+    // row is left out.
     static bool fetch(const QSqlDatabase &db, const QString &statement, int keyColumn, const QStringList &keys,
-                      QHash<QString, QVariantList> *rows, QString *error);
+                      QHash<QString, QVariantList> *rows, QString *error, const RowDecoding *decoding = nullptr);
 
     // Runs on the loader's thread.
     void load(const RowRequest &request);

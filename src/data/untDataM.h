@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Failure.h"
+#include "server/ServerConfig.h"
 
 #include <QList>
 #include <QObject>
@@ -8,13 +9,17 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <atomic>
+#include <optional>
 
 namespace kvam {
 
+class CurrentSelection;
 class GrxxQueryModel;
 
 // The data module: the one connection of the program, the field display
-// names, the code-table cache and the main record query the grid shows.
+// names, the code-table cache and the main record query the grid shows. The
+// connection is to the server data/server.conf names when it is there, to
+// the database file otherwise.
 class TDataM : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +44,8 @@ public:
     // Opens the connection again (the first time, at creation).
     bool reconnect(QString *error = nullptr);
     bool connected() const;
+    // The server in use; nullopt on the file.
+    const std::optional<ServerConfig> &server() const { return m_server; }
 
     // Fills the fourteen code arrays on the calling thread's own connection;
     // false with failure() when it cannot.
@@ -54,12 +61,18 @@ public:
 
 private:
     void qryGrxxAfterOpen();
+    // Opens the connection of name on this thread, to the server or the file.
+    QSqlDatabase open(const QString &name, bool readOnly, Failure &failure) const;
+    // The main record query's statement for the connection's dialect; empty
+    // with failure() when the selection is refused.
+    QString grxxStatement(CurrentSelection &selection);
 
     GrxxQueryModel *m_qryGrxx;
     QStringList m_grxxLines;
     Failure m_failure;
     std::atomic<bool> m_terminate{false};
     QString m_upgradeNotice;
+    std::optional<ServerConfig> m_server;
 };
 
 // The program's one data module.

@@ -16,6 +16,12 @@ void ScriptedUi::queueFileName(const QString &path)
     m_fileNames.enqueue(path);
 }
 
+void ScriptedUi::queuePassword(const QString &password)
+{
+    QMutexLocker lock(&m_mutex);
+    m_passwords.enqueue(password);
+}
+
 MsgAnswer ScriptedUi::message(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons)
 {
     QMutexLocker lock(&m_mutex);
@@ -44,6 +50,18 @@ QString ScriptedUi::nextFileName(const QString &what)
 QString ScriptedUi::openFileName(const QString &filter) { return nextFileName(filter); }
 
 QString ScriptedUi::saveFileName(const QString &filter, const QString &) { return nextFileName(filter); }
+
+QString ScriptedUi::password(const QString &text, const QString &caption)
+{
+    QMutexLocker lock(&m_mutex);
+    m_messages.append({text, caption, MsgIcon::Question, MsgButtons::OkCancel});
+    if (!m_passwords.isEmpty())
+        return m_passwords.dequeue();
+    lock.unlock();
+    if (onUnexpected)
+        onUnexpected(QStringLiteral("unexpected password question [%1] %2").arg(caption, text));
+    return {};
+}
 
 void ScriptedUi::beep()
 {
@@ -75,7 +93,7 @@ int ScriptedUi::beeps() const
 int ScriptedUi::pendingAnswers() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_answers.size() + m_fileNames.size();
+    return m_answers.size() + m_fileNames.size() + m_passwords.size();
 }
 
 void ScriptedUi::clear()
@@ -84,6 +102,7 @@ void ScriptedUi::clear()
     m_messages.clear();
     m_answers.clear();
     m_fileNames.clear();
+    m_passwords.clear();
     m_beeps = 0;
 }
 

@@ -26,11 +26,14 @@ public:
 
     void queueAnswer(MsgAnswer answer);
     void queueFileName(const QString &path);
+    void queuePassword(const QString &password);
 
     MsgAnswer message(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons) override;
     QString openFileName(const QString &filter) override;
     QString saveFileName(const QString &filter, const QString &defaultSuffix) override;
     void beep() override;
+    // Recorded as a message with MsgButtons::OkCancel.
+    QString password(const QString &text, const QString &caption) override;
 
     QList<Message> messages() const;
     QStringList texts() const;
@@ -45,6 +48,7 @@ private:
     QList<Message> m_messages;
     QQueue<MsgAnswer> m_answers;
     QQueue<QString> m_fileNames;
+    QQueue<QString> m_passwords;
     int m_beeps = 0;
 };
 

@@ -27,6 +27,7 @@ public:
     QString openFileName(const QString &) override { return {}; }
     QString saveFileName(const QString &, const QString &) override { return {}; }
     void beep() override {}
+    QString password(const QString &, const QString &) override { return {}; }
 };
 
 StderrUi fallbackUi;

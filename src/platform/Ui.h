@@ -25,6 +25,10 @@ public:
 
     // The short warning sound of a refused key.
     virtual void beep() = 0;
+
+    // Asks for a password without showing what is typed; empty when the
+    // user cancelled or cannot be asked.
+    virtual QString password(const QString &text, const QString &caption) = 0;
 };
 
 // The installed implementation; never null once the program or a test started.

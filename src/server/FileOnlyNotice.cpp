@@ -18,16 +18,6 @@ QString configured(const QString &appDir)
 
 } // namespace
 
-QString fileOnlyQuestion(const QString &appDir)
-{
-    if (!ServerConfig::existsIn(appDir))
-        return {};
-    return QStringLiteral("已配置%1，但本版本的程序只能使用本机的数据库文件data/kvam.mdb，"
-                          "不能使用服务器上的数据，所做的修改也不会保存到服务器上。\n\n"
-                          "是否使用数据库文件继续运行？")
-        .arg(configured(appDir));
-}
-
 QString fileOnlyNotice(const QString &appDir, const QString &command)
 {
     if (!ServerConfig::existsIn(appDir))
@@ -43,11 +33,18 @@ QString serverNotice(const QString &appDir, const QString &command)
     return QStringLiteral("提示: kvam-cli %1使用%2\n").arg(command, configured(appDir));
 }
 
-QString fileOnlyStatus(const QString &appDir)
+QString serverStatus(const QString &appDir)
 {
     if (!ServerConfig::existsIn(appDir))
         return {};
-    return QStringLiteral("数据库：本机文件data/kvam.mdb（未使用服务器）");
+    QString error;
+    const std::optional<ServerConfig> config = ServerConfig::read(ServerConfig::fileIn(appDir), &error);
+    if (!config)
+        return {};
+    return QStringLiteral("数据库：服务器 %1:%2/%3（%4）")
+        .arg(config->host())
+        .arg(config->port())
+        .arg(config->database(), config->user());
 }
 
 } // namespace kvam

@@ -2,14 +2,10 @@
 
 #include <QString>
 
-// Server mode is configured before the program's functions work on the
-// server: what the program and kvam-cli say so that nobody takes the file's
-// data for the server's.
+// What the program and kvam-cli say of the database they work on while
+// data/server.conf is there, so that nobody takes the file's data for the
+// server's or the other way round.
 namespace kvam {
-
-// The question the desktop program asks at start-up (caption "选择") when
-// data/server.conf is there; empty when it is not.
-QString fileOnlyQuestion(const QString &appDir);
 
 // The line kvam-cli's commands that work on the file write to standard
 // error when data/server.conf is there; empty when it is not.
@@ -19,8 +15,9 @@ QString fileOnlyNotice(const QString &appDir, const QString &command);
 // error when data/server.conf is there, naming the server; empty when not.
 QString serverNotice(const QString &appDir, const QString &command);
 
-// What the main window's status bar says of the database in use when
-// data/server.conf is there; empty when it is not.
-QString fileOnlyStatus(const QString &appDir);
+// What the main window's status bar says of the server in use, "数据库：服务器
+// HOST:PORT/DATABASE（USER）" (HOST a socket folder for a Unix socket); empty
+// when data/server.conf is not there or cannot be read.
+QString serverStatus(const QString &appDir);
 
 } // namespace kvam

@@ -1,5 +1,6 @@
 #include "server/ServerConnection.h"
 
+#include "server/ServerPassword.h"
 #include "server/ServerSchema.h"
 
 #include <QSqlError>
@@ -15,7 +16,9 @@ QString reasonOf(const ServerConfig &config, const QString &serverText)
 {
     const QString user = config.user();
     if (serverText.contains(QLatin1String("no password supplied")))
-        return QStringLiteral("数据库服务器要求用户%1输入密码，但没有提供密码（可写入~/.pgpass）").arg(user);
+        return QStringLiteral(
+                   "数据库服务器要求用户%1输入密码，但没有提供密码（可写入~/.pgpass，或设置环境变量PGPASSWORD）")
+            .arg(user);
     if (serverText.contains(QLatin1String("password authentication failed")))
         return QStringLiteral("用户%1的密码不正确，数据库服务器拒绝连接").arg(user);
     if (serverText.contains(QLatin1String("does not exist"))) {
@@ -46,16 +49,26 @@ bool hasTables(QSqlDatabase &db, bool &any, QString *error)
     return true;
 }
 
-} // namespace
-
-QSqlDatabase ServerConnection::open(const QString &connectionName, const ServerConfig &config, const QString &password,
-                                    Failure &failure)
+// Settings every connection of ours has, whoever opened it.
+bool setUpSession(QSqlDatabase &db)
 {
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
-        failure = {QStringLiteral("没有安装PostgreSQL数据库驱动（libqt6sql6-psql），无法连接数据库服务器"), {}};
-        return {};
-    }
-    QString error;
+    QSqlQuery query(db);
+    // Backslashes in literals are plain characters, as in SQLite.
+    if (!query.exec(QStringLiteral("SET client_encoding = 'UTF8'"))
+        || !query.exec(QStringLiteral("SET standard_conforming_strings = on")))
+        return false;
+    // The history's times in the clerk's local time, as on the file; a zone
+    // the server does not know leaves its own.
+    query.prepare(QStringLiteral("SELECT set_config('TimeZone', :zone, false)"));
+    query.bindValue(QStringLiteral(":zone"), QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+    query.exec();
+    return true;
+}
+
+// One attempt with password; on failure no connection is left behind and
+// *error holds the server's text.
+QSqlDatabase tryOpen(const QString &connectionName, const ServerConfig &config, const QString &password, QString *error)
+{
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
         db.setHostName(config.host());
@@ -66,24 +79,48 @@ QSqlDatabase ServerConnection::open(const QString &connectionName, const ServerC
             db.setPassword(password);
         // A server that does not answer is reported, not waited for.
         db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=kvam"));
-        if (db.open()) {
-            QSqlQuery query(db);
-            // Backslashes in literals are plain characters, as in SQLite.
-            if (query.exec(QStringLiteral("SET client_encoding = 'UTF8'"))
-                && query.exec(QStringLiteral("SET standard_conforming_strings = on"))) {
-                // The history's times in the clerk's local time, as on the
-                // file; a zone the server does not know leaves its own.
-                query.prepare(QStringLiteral("SELECT set_config('TimeZone', :zone, false)"));
-                query.bindValue(QStringLiteral(":zone"), QString::fromUtf8(QTimeZone::systemTimeZoneId()));
-                query.exec();
-                return db;
-            }
-        }
-        error = db.lastError().text();
+        if (db.open() && setUpSession(db))
+            return db;
+        *error = db.lastError().text();
     }
     QSqlDatabase::removeDatabase(connectionName);
+    return {};
+}
+
+bool wantsPassword(const QString &serverText) { return serverText.contains(QLatin1String("no password supplied")); }
+
+} // namespace
+
+QSqlDatabase ServerConnection::open(const QString &connectionName, const ServerConfig &config, const QString &password,
+                                    Failure &failure)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
+        failure = {QStringLiteral("没有安装PostgreSQL数据库驱动（libqt6sql6-psql），无法连接数据库服务器"), {}};
+        return {};
+    }
+    QString error;
+    const QString given = password.isEmpty() ? ServerPassword::remembered() : password;
+    QSqlDatabase db = tryOpen(connectionName, config, given, &error);
+    if (!db.isValid() && password.isEmpty() && wantsPassword(error)) {
+        const QString asked = ServerPassword::ask(config);
+        if (!asked.isEmpty()) {
+            db = tryOpen(connectionName, config, asked, &error);
+            if (db.isValid())
+                ServerPassword::remember(asked);
+        }
+    }
+    if (db.isValid())
+        return db;
     failure = {reasonOf(config, error), error};
     return {};
+}
+
+bool ServerConnection::openClone(QSqlDatabase &db, QString *error)
+{
+    if (db.open() && setUpSession(db))
+        return true;
+    *error = db.lastError().text();
+    return false;
 }
 
 void ServerConnection::close(const QString &connectionName)

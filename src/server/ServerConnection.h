@@ -19,12 +19,16 @@ public:
     };
 
     // Opens the connection; password empty leaves it to libpq (~/.pgpass,
-    // PGPASSWORD). On failure returns an invalid connection, leaves none
+    // PGPASSWORD), then to the password of the run (ServerPassword), which
+    // may be asked for here. On failure returns an invalid connection, leaves none
     // behind, and fills failure: the server cannot be reached, the password
     // is wrong or missing, the database or the user does not exist.
     static QSqlDatabase open(const QString &connectionName, const ServerConfig &config, const QString &password,
                              Failure &failure);
     static void close(const QString &connectionName);
+    // Opens db, a clone of a connection opened here (QSqlDatabase::
+    // cloneDatabase keeps its password), with the settings of ours.
+    static bool openClone(QSqlDatabase &db, QString *error);
 
     // Whether db is empty or ours; false with failure when it holds another
     // program's tables, or ours of a version this program does not know.

@@ -143,7 +143,7 @@ private Q_SLOTS:
     void closingAsksFirst();
     void fieldSelection();
     void helpAndAbout();
-    void statusBarNamesTheFileWhileAServerIsConfigured();
+    void statusBarNamesTheServer();
 };
 
 void TestMainWindow::layoutAndStatusChoices()
@@ -578,8 +578,8 @@ void TestMainWindow::helpAndAbout()
 }
 
 // Nothing changes for an office without a server; with one configured, the
-// status bar says that the program works on the file.
-void TestMainWindow::statusBarNamesTheFileWhileAServerIsConfigured()
+// status bar names it.
+void TestMainWindow::statusBarNamesTheServer()
 {
     test::TestAppDir dir(1);
     {
@@ -593,7 +593,7 @@ void TestMainWindow::statusBarNamesTheFileWhileAServerIsConfigured()
     TfrmMain window(dir.programFile());
     const auto *label = window.findChild<QLabel *>(QStringLiteral("lblDatabase"));
     QVERIFY(label);
-    QCOMPARE(label->text(), QStringLiteral("数据库：本机文件data/kvam.mdb（未使用服务器）"));
+    QCOMPARE(label->text(), QStringLiteral("数据库：服务器 /tmp:5432/kvam（clerk）"));
 }
 
 QTEST_MAIN(TestMainWindow)

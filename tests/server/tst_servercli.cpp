@@ -1,9 +1,8 @@
+#include "server/FileOnlyNotice.h"
 #include "server/ServerConfig.h"
-#include "server/gui/FileOnlyStartup.h"
 #include "support/CliRun.h"
 #include "support/TestAppDir.h"
 #include "support/TestServer.h"
-#include "support/TestUi.h"
 
 #include <QFile>
 #include <QTest>
@@ -16,8 +15,8 @@ private Q_SLOTS:
     void initTestCase();
     void pushCheckPull();
     void commandsSayTheyWorkOnTheFile();
-    void programAsksBeforeWorkingOnTheFile_data();
-    void programAsksBeforeWorkingOnTheFile();
+    void statusSaysWhichServer_data();
+    void statusSaysWhichServer();
 };
 
 void TestServerCli::initTestCase() { qputenv("PGPASSFILE", "/nonexistent/pgpass"); }
@@ -96,38 +95,29 @@ void TestServerCli::commandsSayTheyWorkOnTheFile()
                  + r.err);
 }
 
-void TestServerCli::programAsksBeforeWorkingOnTheFile_data()
+void TestServerCli::statusSaysWhichServer_data()
 {
-    QTest::addColumn<bool>("configured");
-    QTest::addColumn<bool>("agrees");
-    QTest::newRow("no server") << false << false;
-    QTest::newRow("server, the clerk agrees") << true << true;
-    QTest::newRow("server, the clerk declines") << true << false;
+    QTest::addColumn<QByteArray>("conf"); // empty: no data/server.conf
+    QTest::addColumn<QString>("status");
+    QTest::newRow("no server") << QByteArray() << QString();
+    QTest::newRow("host") << QByteArray("host=db.office\ndbname=kvam\nuser=clerk1\n")
+                          << QStringLiteral("数据库：服务器 db.office:5432/kvam（clerk1）");
+    QTest::newRow("socket folder") << QByteArray("host=/run/postgresql\nport=5433\ndbname=职称\nuser=clerk1\n")
+                                   << QStringLiteral("数据库：服务器 /run/postgresql:5433/职称（clerk1）");
 }
 
-void TestServerCli::programAsksBeforeWorkingOnTheFile()
+void TestServerCli::statusSaysWhichServer()
 {
-    QFETCH(bool, configured);
-    QFETCH(bool, agrees);
+    QFETCH(QByteArray, conf);
+    QFETCH(QString, status);
     test::TestAppDir dir;
     QVERIFY(dir.isValid());
-    if (configured) {
-        QFile conf(ServerConfig::fileIn(dir.path()));
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write("host=db.office\ndbname=kvam\nuser=clerk1\n");
+    if (!conf.isEmpty()) {
+        QFile file(ServerConfig::fileIn(dir.path()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(conf);
     }
-    test::TestUi ui;
-    if (configured)
-        ui.queueAnswer(agrees ? MsgAnswer::Yes : MsgAnswer::No);
-    QCOMPARE(confirmFileOnlyAtStart(), !configured || agrees);
-    QCOMPARE(ui.messages().size(), configured ? 1 : 0);
-    if (configured) {
-        QCOMPARE(ui.last().caption, QStringLiteral("选择"));
-        QCOMPARE(ui.last().text,
-                 QStringLiteral("已配置数据库服务器clerk1@db.office:5432/kvam（data/server.conf），"
-                                "但本版本的程序只能使用本机的数据库文件data/kvam.mdb，不能使用服务器上"
-                                "的数据，所做的修改也不会保存到服务器上。\n\n是否使用数据库文件继续运行？"));
-    }
+    QCOMPARE(serverStatus(dir.path()), status);
 }
 
 QTEST_MAIN(TestServerCli)

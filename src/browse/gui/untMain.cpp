@@ -10,6 +10,7 @@
 #include "browse/gui/untMainGridFieldSelection.h"
 #include "data/GrxxQueryModel.h"
 #include "data/GrxxStatement.h"
+#include "data/StatusCodes.h"
 #include "data/untDataM.h"
 #include "edit/gui/PersonEditing.h"
 #include "exchange/gui/PackageActions.h"
@@ -35,8 +36,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTextEdit>
@@ -164,9 +163,8 @@ void TfrmMain::buildLayout()
     m_lblSelectedCount->setObjectName(QStringLiteral("lblSelectedCount"));
     statusBar()->addPermanentWidget(m_lblRecordCount, 1);
     statusBar()->addPermanentWidget(m_lblSelectedCount);
-    // With a server configured, the clerk who chose to go on with the file
-    // keeps seeing so.
-    if (const QString database = fileOnlyStatus(AppDir); !database.isEmpty()) {
+    // Several clerks may share one server: each sees which one this is.
+    if (const QString database = serverStatus(AppDir); !database.isEmpty()) {
         auto *label = new QLabel(database, statusBar());
         label->setObjectName(QStringLiteral("lblDatabase"));
         statusBar()->addPermanentWidget(label);
@@ -345,14 +343,12 @@ void TfrmMain::fillStatusGroups()
                                                          {m_DBrgZGPS, QStringLiteral("T_DM_GRJBXX00_PSBZ")},
                                                          {m_DBrgZK, QStringLiteral("T_DM_GRJBXX00_ZKBZ")}};
     for (const auto &[group, table] : groups) {
-        QSqlQuery query = DataM->qryOperator();
-        if (!query.exec(QStringLiteral(" select z_bm, z_mc from %1 order by z_bm desc ").arg(table))) {
-            LogError(QStringLiteral("初始化界面失败！"), query.lastError().text());
+        QList<QPair<QString, QString>> items;
+        QString error;
+        if (!loadStatusCodes(DataM->ADOConnection(), table, items, &error)) {
+            LogError(QStringLiteral("初始化界面失败！"), error);
             return;
         }
-        QList<QPair<QString, QString>> items;
-        while (query.next())
-            items.append({query.value(0).toString().trimmed(), query.value(1).toString().trimmed()});
         group->setItems(items);
     }
     showCurrentFlags();

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QThread>
 
@@ -113,5 +114,20 @@ QString QtUi::saveFileName(const QString &filter, const QString &defaultSuffix)
 }
 
 void QtUi::beep() { QApplication::beep(); }
+
+QString QtUi::password(const QString &text, const QString &caption)
+{
+    return onMainThread<QString>([=]() {
+        QInputDialog dialog(dialogParent());
+        dialog.setWindowTitle(caption);
+        dialog.setLabelText(text);
+        dialog.setTextEchoMode(QLineEdit::Password);
+        dialog.setOkButtonText(QStringLiteral("确定"));
+        dialog.setCancelButtonText(QStringLiteral("取消"));
+        if (dialog.exec() != QDialog::Accepted)
+            return QString();
+        return dialog.textValue();
+    });
+}
 
 } // namespace kvam

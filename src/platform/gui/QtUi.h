@@ -12,6 +12,7 @@ public:
     QString openFileName(const QString &filter) override;
     QString saveFileName(const QString &filter, const QString &defaultSuffix) override;
     void beep() override;
+    QString password(const QString &text, const QString &caption) override;
 };
 
 } // namespace kvam
