@@ -92,7 +92,9 @@ bool TDataM::InitAllCode()
     bool ok;
     {
         QSqlDatabase db = open(name, true, failure);
-        ok = db.isOpen() && LoadCodeCache(db, &error);
+        // The version before the codes: an upgrade between the two reads
+        // asks for a restart rather than going unseen.
+        ok = db.isOpen() && m_codes.start(db, failure) && LoadCodeCache(db, &error);
     }
     closeSqlite(name);
     if (!ok) {
@@ -141,6 +143,8 @@ bool TDataM::OpenGrxxTable()
 {
     m_qryGrxx->close();
     m_grxxLines.clear();
+    if (!codesCurrent(m_failure))
+        return false;
     CurrentSelection selection = CurrentSelection::fromFile(QueryConFile);
     const QString statement = grxxStatement(selection);
     if (statement.isEmpty())
@@ -165,6 +169,14 @@ bool TDataM::OpenGrxxTable()
         m_qryGrxx->setCaption(c, DisplayNames.Get(QStringLiteral("grjbxx00") + m_qryGrxx->columnName(c)));
     m_qryGrxx->setCaption(0, QStringLiteral("标志"));
     return true;
+}
+
+bool TDataM::codesCurrent(Failure &failure)
+{
+    if (!m_server || !connected())
+        return true;
+    QSqlDatabase db = ADOConnection();
+    return m_codes.confirmCurrent(db, failure);
 }
 
 QString TDataM::grxxStatement(CurrentSelection &selection)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Failure.h"
+#include "server/CodeVersionWatch.h"
 #include "server/ServerConfig.h"
 
 #include <QList>
@@ -39,6 +40,10 @@ public:
     // false with failure() when it cannot.
     bool OpenGrxxTable();
     Failure failure() const { return m_failure; }
+    // False, with failure, once another program upgraded the server's code
+    // tables after these were read: nothing may be saved or queried with
+    // them, the program must be restarted. Always true on the file.
+    bool codesCurrent(Failure &failure);
     // Closes the record query and the connection, so the database file is free.
     void CloseAllDataSet();
     // Opens the connection again (the first time, at creation).
@@ -73,6 +78,7 @@ private:
     std::atomic<bool> m_terminate{false};
     QString m_upgradeNotice;
     std::optional<ServerConfig> m_server;
+    CodeVersionWatch m_codes;
 };
 
 // The program's one data module.

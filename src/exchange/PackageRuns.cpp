@@ -24,6 +24,8 @@ QList<ImportedPackage> importPackages(const QStringList &files,
         runInBackground([&](TaskReporter &reporter) {
             reporter.setStatus(QStringLiteral("正在备份服务器数据库……"));
             backup = dumpServer(*server, backups::beforeImport(files));
+            if (!backup.file.isEmpty())
+                backups::keepNewest(backups::Kind::Server);
         });
         // Every package's log begins with it; the caller shows it too.
         setImportNote(backup.ok && backup.file.isEmpty() ? backup.message : QString());

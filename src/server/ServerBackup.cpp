@@ -1,10 +1,10 @@
 #include "server/ServerBackup.h"
 
+#include "server/ServerTools.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 
 namespace kvam {
 
@@ -20,29 +20,12 @@ QString safeName(const QString &what)
     return name.left(80);
 }
 
-QString pgDump()
-{
-    QString found = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
-    if (found.isEmpty()) {
-        // Debian keeps the server's tools beside its version.
-        const QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql"))
-                                         .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
-        for (const QString &v : versions) {
-            found = QStandardPaths::findExecutable(
-                QStringLiteral("pg_dump"), {QStringLiteral("/usr/lib/postgresql/") + v + QStringLiteral("/bin")});
-            if (!found.isEmpty())
-                break;
-        }
-    }
-    return found;
-}
-
 } // namespace
 
 backups::Made dumpServer(const ServerConfig &config, const QString &what)
 {
     backups::Made made;
-    const QString program = pgDump();
+    const QString program = serverTool(QStringLiteral("pg_dump"));
     if (program.isEmpty()) {
         made.ok = true;
         made.message =
@@ -61,21 +44,12 @@ backups::Made dumpServer(const ServerConfig &config, const QString &what)
     const QString part = file + QStringLiteral(".part");
     // Uncompressed: pg_dump's compression took most of an import's time on
     // a large database; the copy is about the size of the database file's.
-    QStringList arguments{QStringLiteral("--format=custom"),
-                          QStringLiteral("--compress=0"),
-                          QStringLiteral("--no-password"),
-                          QStringLiteral("--file=") + part,
-                          QStringLiteral("--host=") + config.host(),
-                          QStringLiteral("--port=") + QString::number(config.port()),
-                          QStringLiteral("--username=") + config.user(),
-                          QStringLiteral("--dbname=") + config.database()};
-    QProcess dump;
-    dump.start(program, arguments);
-    const bool ran = dump.waitForFinished(-1) && dump.exitStatus() == QProcess::NormalExit && dump.exitCode() == 0;
-    if (!ran || !QFile::rename(part, file)) {
+    const ToolRun dump = runToolOn(
+        config, program,
+        {QStringLiteral("--format=custom"), QStringLiteral("--compress=0"), QStringLiteral("--file=") + part});
+    if (!dump.ok || !QFile::rename(part, file)) {
         QFile::remove(part);
-        made.message = QStringLiteral("pg_dump未能备份服务器数据库：")
-                       + QString::fromLocal8Bit(dump.readAllStandardError()).trimmed();
+        made.message = QStringLiteral("pg_dump未能备份服务器数据库：") + dump.error;
         return made;
     }
     made.ok = true;

@@ -20,30 +20,6 @@ namespace {
 
 const QString lockConnection = QStringLiteral("server-restore-lock");
 
-struct ToolRun {
-    bool ok = false;
-    QString error;
-};
-
-ToolRun runTool(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    ToolRun run;
-    run.ok = process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    run.error = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-    if (!run.ok && run.error.isEmpty())
-        run.error = process.errorString();
-    return run;
-}
-
-QStringList connectionArguments(const ServerConfig &config)
-{
-    return {QStringLiteral("--no-password"), QStringLiteral("--host=") + config.host(),
-            QStringLiteral("--port=") + QString::number(config.port()), QStringLiteral("--username=") + config.user(),
-            QStringLiteral("--dbname=") + config.database()};
-}
-
 // An editor that read a record before the restore must not save over the
 // restored one unseen: every record's version goes past any it had. Nor may
 // a program go on with the codes it read: the code version goes past too.
@@ -93,10 +69,9 @@ bool restoreLocked(QSqlDatabase &db, const ServerConfig &config, const backups::
     }
     backups::keepNewest(backups::Kind::Server, chosen.name);
     // One transaction: drops and re-creates our tables, or changes nothing.
-    const ToolRun restored =
-        runTool(restoreTool, QStringList{QStringLiteral("--single-transaction"), QStringLiteral("--clean"),
-                                         QStringLiteral("--if-exists"), QStringLiteral("--exit-on-error")}
-                                 + connectionArguments(config) + QStringList{chosen.file});
+    const ToolRun restored = runToolOn(config, restoreTool,
+                                       {QStringLiteral("--single-transaction"), QStringLiteral("--clean"),
+                                        QStringLiteral("--if-exists"), QStringLiteral("--exit-on-error"), chosen.file});
     if (!restored.ok) {
         *message = QStringLiteral("无法恢复备份“%1”，服务器数据库没有改变：%2").arg(chosen.name, restored.error);
         return false;
@@ -130,8 +105,9 @@ bool restoreServer(const ServerConfig &config, const QString &name, const QStrin
             return false;
         }
     }
-    // The whole copy is read once before the server is touched.
-    const ToolRun listed = runTool(restoreTool, {QStringLiteral("--list"), chosen->file});
+    // The whole copy is read once before the server is touched: its table
+    // of contents alone does not show a copy cut short.
+    const ToolRun listed = runTool(restoreTool, {QStringLiteral("--file=") + QProcess::nullDevice(), chosen->file});
     if (!listed.ok) {
         *message = QStringLiteral("无法恢复备份“%1”：备份文件已损坏（%2）").arg(name, listed.error);
         return false;

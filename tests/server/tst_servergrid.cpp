@@ -5,6 +5,7 @@
 #include "data/RowLoader.h"
 #include "data/StatusCodes.h"
 #include "data/untDataM.h"
+#include "server/ServerCodeVersion.h"
 #include "server/ServerConnection.h"
 #include "server/ServerPassword.h"
 #include "server/ServerTransfer.h"
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void refusesAConditionAsTheFileDoes();
     void asksForAPasswordOnce_data();
     void asksForAPasswordOnce();
+    void codeUpgradeElsewhereStopsQueryAndSave();
 
 private:
     // A data module opened on the file, or on the server after writing
@@ -325,4 +327,31 @@ void TestServerGrid::asksForAPasswordOnce()
 }
 
 QTEST_MAIN(TestServerGrid)
+void TestServerGrid::codeUpgradeElsewhereStopsQueryAndSave()
+{
+    test::TestUi ui;
+    m_dir->writeCondition({QStringLiteral(" 1=1 ")});
+    const std::unique_ptr<TDataM> dm = open(true);
+    QVERIFY(dm);
+    QVERIFY(dm->OpenGrxxTable());
+    {
+        QSqlDatabase other = m_server->open(QStringLiteral("upgrader"));
+        QString error;
+        QVERIFY(other.transaction());
+        QVERIFY2(ServerCodeVersion::raise(other, &error), qPrintable(error));
+        QVERIFY(other.commit());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("upgrader"));
+    Failure failure;
+    QVERIFY(!dm->codesCurrent(failure));
+    QVERIFY(!dm->OpenGrxxTable());
+    QVERIFY2(dm->failure().message.startsWith(QStringLiteral("代码已由"))
+                 && dm->failure().message.endsWith(QStringLiteral("升级，请重新启动程序后再操作")),
+             qPrintable(dm->failure().message));
+    // A program started after the upgrade works with the new codes.
+    const std::unique_ptr<TDataM> later = open(true);
+    QVERIFY(later);
+    QVERIFY(later->OpenGrxxTable());
+}
+
 #include "tst_servergrid.moc"

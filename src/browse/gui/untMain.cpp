@@ -452,6 +452,11 @@ void TfrmMain::showCurrentFlags()
 
 bool TfrmMain::writeFlags(int row)
 {
+    Failure stale;
+    if (!DataM->codesCurrent(stale)) {
+        LogError(stale);
+        return false;
+    }
     QString error;
     if (!DataM->qryGrxx()->setFlags(row, m_DBrgZGSC->value(), m_DBrgZGPS->value(), m_DBrgZK->value(), &error)) {
         LogError(QStringLiteral("更新出错"), error);

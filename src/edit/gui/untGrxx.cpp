@@ -2,6 +2,7 @@
 
 #include "app/ProgramDate.h"
 #include "app/untGlobal.h"
+#include "data/untDataM.h"
 #include "edit/PersonFields.h"
 #include "edit/PersonLoad.h"
 #include "edit/PersonSave.h"
@@ -447,6 +448,11 @@ void TfrmGrxx::btnSaveClick()
     // leaving the edit would have; the save goes on once it is confirmed.
     if (!m_unitEntry->submitPending())
         return;
+    // Codes another program upgraded since they were read are not saved.
+    if (Failure stale; DataM && !DataM->codesCurrent(stale)) {
+        LogError(stale);
+        return;
+    }
     m_btnSave->setEnabled(false);
     const auto ask = [](const QString &question) {
         return ui().message(question, QStringLiteral("选择"), MsgIcon::Question, MsgButtons::YesNo) == MsgAnswer::Yes;
