@@ -5,6 +5,7 @@
 #include "jet/JetMigration.h"
 #include "jet/gui/JetStartup.h"
 #include "platform/GbkText.h"
+#include "server/ServerConfig.h"
 #include "support/TestAppDir.h"
 #include "support/TestUi.h"
 
@@ -26,6 +27,7 @@ private Q_SLOTS:
     void everyTableArrives_data();
     void everyTableArrives();
     void declinedChangesNothing();
+    void notAskedWhileAServerIsConfigured();
     void damagedDatabaseIsRefusedWhole();
     void recordsItCannotTakeAreLogged();
     void wrappedPictureIsUnwrapped();
@@ -125,6 +127,20 @@ void TestJetMigration::declinedChangesNothing()
     // The end of a program whose database cannot be opened.
     QCOMPARE(ui.last().text, QStringLiteral("链接数据库失败"));
     QCOMPARE(ui.last().caption, QStringLiteral("错误"));
+}
+
+// The program then works on the server; the file is not its database.
+void TestJetMigration::notAskedWhileAServerIsConfigured()
+{
+    test::TestAppDir dir(0);
+    dir.db().close();
+    putDatabase(dir, m_officeA);
+    QVERIFY(test::writeAll(ServerConfig::fileIn(dir.path()), "host=/tmp\ndatabase=kvam\nuser=clerk\n"));
+    test::TestUi ui;
+
+    QCOMPARE(migrateDatabaseAtStart(), StartupDatabase::Ready);
+    QVERIFY(ui.messages().isEmpty());
+    QCOMPARE(test::readAll(dir.databaseFile()), m_officeA);
 }
 
 void TestJetMigration::damagedDatabaseIsRefusedWhole()

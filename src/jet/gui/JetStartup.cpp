@@ -5,11 +5,18 @@
 #include "jet/DatabaseSignature.h"
 #include "jet/JetMigration.h"
 #include "platform/Ui.h"
+#include "server/ServerConfig.h"
+
+#include <QFileInfo>
 
 namespace kvam {
 
 StartupDatabase migrateDatabaseAtStart()
 {
+    // With a server configured the program works on the server, not on the
+    // file; moving an office onto it is kvam-cli migrate's.
+    if (QFileInfo::exists(ServerConfig::fileIn(AppDir)))
+        return StartupDatabase::Ready;
     const QString file = DataSourceOf(ConnectionString);
     if (!isJetKind(databaseFileKind(file)))
         return StartupDatabase::Ready;
