@@ -1,7 +1,7 @@
 #include "app/untGlobal.h"
 #include "cli/CliCommand.h"
+#include "cli/ReadingDatabase.h"
 #include "cli/TsvOutput.h"
-#include "data/Database.h"
 #include "data/IdNumberCollisions.h"
 
 namespace kvam::cli {
@@ -16,10 +16,10 @@ int listCollisions()
     QList<IdNumberCollision> collisions;
     bool ok = false;
     {
-        QSqlDatabase db = openSqlite(connectionName, DataSourceOf(ConnectionString), {.readOnly = true}, &error);
+        QSqlDatabase db = openReadingDatabase(connectionName, &error);
         ok = db.isOpen() && findIdNumberCollisions(db, collisions, &error);
     }
-    closeSqlite(connectionName);
+    closeReadingDatabase(connectionName);
     if (!ok) {
         LogError(QStringLiteral("无法检查证件号码"), error);
         return Failed;

@@ -1,40 +1,15 @@
 #include "app/untGlobal.h"
 #include "cli/CliCommand.h"
+#include "cli/ReadingDatabase.h"
 #include "cli/TsvOutput.h"
-#include "data/Database.h"
 #include "data/Schema.h"
 #include "history/ApplicantHistory.h"
-#include "server/ServerConfig.h"
-#include "server/ServerConnection.h"
-#include "server/ServerSnapshot.h"
 
 namespace kvam::cli {
 
 namespace {
 
 const QString connectionName = QStringLiteral("cli-history");
-
-// The database the history is read from: the server of data/server.conf in
-// one read-only snapshot, or the file.
-QSqlDatabase openHistory(QString *error)
-{
-    if (!ServerConfig::existsIn(AppDir))
-        return openSqlite(connectionName, DataSourceOf(ConnectionString), {.readOnly = true}, error);
-    Failure failure;
-    QSqlDatabase db = openServerSnapshot(connectionName, AppDir, QStringLiteral("无法开始读取服务器数据库"), failure);
-    if (!db.isOpen())
-        *error =
-            failure.errorText.isEmpty() ? failure.message : failure.message + QStringLiteral("：") + failure.errorText;
-    return db;
-}
-
-void closeHistory()
-{
-    if (ServerConfig::existsIn(AppDir))
-        ServerConnection::close(connectionName);
-    else
-        closeSqlite(connectionName);
-}
 
 void printVersions(const history::ApplicantHistory &h)
 {
@@ -76,7 +51,7 @@ int historyCommand(Arguments &args)
     QString error;
     bool ok = false;
     {
-        QSqlDatabase db = openHistory(&error);
+        QSqlDatabase db = openReadingDatabase(connectionName, &error);
         if (db.isOpen() && since) {
             const QList<history::ChangedPerson> persons = history::changedSince(db, date, &error);
             ok = error.isEmpty();
@@ -100,7 +75,7 @@ int historyCommand(Arguments &args)
             }
         }
     }
-    closeHistory();
+    closeReadingDatabase(connectionName);
     if (!ok && !error.isEmpty())
         LogError(QStringLiteral("无法读取修改历史"), error);
     return ok ? Done : Failed;

@@ -59,7 +59,8 @@ int main(int argc, char *argv[])
     // History, backups, code upgrade and migration on the server.
     const QStringList serverAdmin{QStringLiteral("history"),        QStringLiteral("backups"),
                                   QStringLiteral("restore-backup"), QStringLiteral("undo-import"),
-                                  QStringLiteral("upgrade-codes"),  QStringLiteral("migrate")};
+                                  QStringLiteral("upgrade-codes"),  QStringLiteral("migrate"),
+                                  QStringLiteral("check-numbers")};
     const bool readsServer =
         (serverReaders.contains(command) || serverAdmin.contains(command)) && ServerConfig::existsIn(AppDir);
     if (readsServer)

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void sameStatisticsAsTheFile_data();
     void sameStatisticsAsTheFile();
     void sameOrderAfterChanges();
+    void sameNumberCollisionsAsTheFile();
 
 private:
     test::CliRun onFile(const QStringList &args);
@@ -56,6 +57,9 @@ void TestServerQuery::initTestCase()
     for (const QString &row : rows)
         m_dir->exec(QStringLiteral("INSERT INTO grjbxx00 (z_zjhm, z_xm, z_bz, z_mz, z_csrq, z_dh1, z_sbxl) VALUES ")
                     + row);
+    // Numbers that differ only in blanks or the case of the check letter.
+    m_dir->exec(QStringLiteral("INSERT INTO grjbxx00 (z_zjhm, z_xm, z_zjlx) VALUES ('11010519491231002X', '甲', 1), "
+                               "('11010519491231002x', '乙', 1), (' 11010519491231002X', '丙', 1)"));
     m_server = std::make_unique<test::TestServerDatabase>();
     QVERIFY(m_server->isValid());
     {
@@ -238,4 +242,19 @@ void TestServerQuery::sameOrderAfterChanges()
 }
 
 QTEST_GUILESS_MAIN(TestServerQuery)
+void TestServerQuery::sameNumberCollisionsAsTheFile()
+{
+    const test::CliRun file = onFile({QStringLiteral("check-numbers")});
+    const test::CliRun server = onServer({QStringLiteral("check-numbers")});
+    QCOMPARE(file.exitCode, 0);
+    QCOMPARE(server.exitCode, 0);
+    QVERIFY2(file.out.contains("11010519491231002x"), file.out.constData());
+    QCOMPARE(server.out, file.out);
+    QVERIFY2(server.err.endsWith(file.err), qPrintable(server.err));
+    // What is read is the server's.
+    QVERIFY(m_server->exec({QStringLiteral("UPDATE grjbxx00 SET z_xm = '丁' WHERE z_zjhm = '11010519491231002x'")}));
+    const test::CliRun changed = onServer({QStringLiteral("check-numbers")});
+    QVERIFY2(changed.out.contains("11010519491231002x\t丁"), changed.out.constData());
+}
+
 #include "tst_serverquery.moc"
