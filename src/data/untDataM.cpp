@@ -14,6 +14,7 @@
 #include "server/ServerConnection.h"
 #include "server/ServerGrxxDecoder.h"
 #include "server/ServerGrxxStatement.h"
+#include "server/ServerImportTarget.h"
 #include "server/ServerSelection.h"
 
 #include <QThread>
@@ -60,6 +61,8 @@ QList<Failure> TDataM::DataModuleCreate()
         m_terminate = true;
         return {failure};
     }
+    // The program's imports and previews write where its data is.
+    setImportServer(m_server);
     if (!connected() && !open(MainConnection, false, failure).isOpen()) {
         failures << (m_server ? Failure{QStringLiteral("链接数据库失败\n") + failure.message, failure.errorText}
                               : Failure{QStringLiteral("链接数据库失败"), failure.message});

@@ -80,18 +80,21 @@ void TestServerCli::commandsSayTheyWorkOnTheFile()
 {
     test::TestAppDir dir(3);
     QVERIFY(dir.isValid());
-    test::CliRun r = test::runCli(dir.path(), {QStringLiteral("check-numbers")});
+    // Making a database file is the file's own business.
+    const QStringList init{QStringLiteral("init"), QStringLiteral("--applicants"), QStringLiteral("3"),
+                           QStringLiteral("--force")};
+    test::CliRun r = test::runCli(dir.path(), init);
     QCOMPARE(r.exitCode, 0);
     QFile conf(ServerConfig::fileIn(dir.path()));
     QVERIFY(conf.open(QIODevice::WriteOnly));
     conf.write("host=db.office\ndbname=kvam\nuser=clerk1\n");
     conf.close();
-    const test::CliRun withServer = test::runCli(dir.path(), {QStringLiteral("check-numbers")});
+    const test::CliRun withServer = test::runCli(dir.path(), init);
     QCOMPARE(withServer.exitCode, 0);
     QCOMPARE(withServer.out, r.out);
     QCOMPARE(withServer.err,
              QStringLiteral("提示: 已配置数据库服务器clerk1@db.office:5432/kvam（data/server.conf），"
-                            "但本版本的kvam-cli check-numbers只处理数据库文件data/kvam.mdb，不处理服务器上的数据\n")
+                            "但本版本的kvam-cli init只处理数据库文件data/kvam.mdb，不处理服务器上的数据\n")
                  + r.err);
 }
 

@@ -7,6 +7,7 @@
 #include "data/untDataM.h"
 #include "server/ServerCodeVersion.h"
 #include "server/ServerConnection.h"
+#include "server/ServerImportTarget.h"
 #include "server/ServerPassword.h"
 #include "server/ServerTransfer.h"
 #include "support/TestAppDir.h"
@@ -195,6 +196,8 @@ void TestServerGrid::sameCodesAndNamesAsTheFile()
     for (const bool onServer : {false, true}) {
         const std::unique_ptr<TDataM> dm = open(onServer);
         QVERIFY(dm);
+        // The program's imports go where its data is.
+        QCOMPARE(importServer().has_value(), onServer);
         QStringList &text = seen[onServer];
         for (const char *table : {"T_DM_GRJBXX00_SHBZ", "T_DM_GRJBXX00_PSBZ", "T_DM_GRJBXX00_ZKBZ"}) {
             QList<QPair<QString, QString>> items;

@@ -53,7 +53,7 @@ void TestServerMigrate::sameAsOnTheFile()
                                .arg(server.config().describe());
     QVERIFY2(served.err.startsWith(notice), qPrintable(served.err));
     QCOMPARE(served.exitCode, 0);
-    QCOMPARE(served.err.mid(notice.size()), file.err);
+    QCOMPARE(test::withoutProgress(served.err.mid(notice.size())), test::withoutProgress(file.err));
     QCOMPARE(QString::fromUtf8(served.out).replace(onServer.path(), QStringLiteral("{dir}")),
              QString::fromUtf8(file.out).replace(onFile.path(), QStringLiteral("{dir}")));
     QCOMPARE(migrationLog(onServer), migrationLog(onFile));

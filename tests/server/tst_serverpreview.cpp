@@ -54,17 +54,6 @@ QHash<QString, QByteArray> workbookParts(const QString &xlsx)
     return parts;
 }
 
-// Standard error without the progress lines, which come as fast as each run goes.
-QString withoutProgress(const QString &err)
-{
-    QStringList kept;
-    for (const QString &line : err.split(u'\n')) {
-        if (!line.startsWith(QStringLiteral("正在")))
-            kept << line;
-    }
-    return kept.join(u'\n');
-}
-
 QString copyPackage(const QString &input, const QString &dir)
 {
     const QString package = dir + QStringLiteral("/in/") + QFileInfo(input).fileName();
@@ -135,7 +124,7 @@ void TestServerPreview::sameAsOnTheFile()
 
     QCOMPARE(runs[1].exitCode, runs[0].exitCode);
     QCOMPARE(runs[1].out, runs[0].out);
-    QCOMPARE(withoutProgress(runs[1].err), withoutProgress(runs[0].err));
+    QCOMPARE(test::withoutProgress(runs[1].err), test::withoutProgress(runs[0].err));
     QVERIFY(!workbooks[0].isEmpty());
     QCOMPARE(workbooks[1], workbooks[0]);
     QCOMPARE(serverState(server), before);

@@ -13,4 +13,14 @@ CliRun runCli(const QString &dir, const QStringList &args)
     return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
 }
 
+QString withoutProgress(const QString &err)
+{
+    QStringList kept;
+    for (const QString &line : err.split(u'\n')) {
+        if (!line.startsWith(QStringLiteral("正在")))
+            kept << line;
+    }
+    return kept.join(u'\n');
+}
+
 } // namespace kvam::test

@@ -18,4 +18,7 @@ struct CliRun {
 
 CliRun runCli(const QString &dir, const QStringList &args);
 
+// Standard error without the progress lines, which come as fast as each run goes.
+QString withoutProgress(const QString &err);
+
 } // namespace kvam::test
