@@ -28,7 +28,7 @@ printf '(z_zjhm LIKE "%%3")\r\n' > "$work/tenth.sql"
 
 export_file() {
   rm -f "$work/file.ps"
-  "$cli" --dir "$work/file" export --condition-file "$work/tenth.sql" "$work/file.ps" > /dev/null
+  "$cli" --dir "$work/file" export --condition-file "$work/tenth.sql" "$work/file.ps" > /dev/null 2>&1
 }
 export_server() {
   rm -f "$work/server.ps"
@@ -55,5 +55,5 @@ same_package() {
   cmp -s "$work/file.sql" "$work/server.sql" &&
     [ "$(sqlite3 "$work/unpacked-server.ps/kvam.mdb" "SELECT count(*) FROM grjbxx00")" -gt $((n / 20)) ]
 }
-same export_server "the same package, $(commas "$n") applicants" same_package
+same export_file "the same package, $(commas "$n") applicants" same_package
 goal "export of 10% on the server, $(commas "$n") applicants with history" export_server export_file "time <= 2"
