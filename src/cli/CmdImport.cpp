@@ -114,18 +114,22 @@ bool importEach(const QStringList &packages)
 }
 
 // The import into the server of data/server.conf, under its operation lock
-// for the whole run.
-int importIntoServer(const QStringList &packages, bool preview)
+// for the whole run. A preview takes no lock: it leaves nothing behind, and
+// what it reads of another clerk's import is what that import committed.
+int importIntoServer(const QStringList &packages, bool preview, const std::optional<QString> &workbook)
 {
-    if (preview) {
-        LogError(QStringLiteral("服务器数据库上不能预览导入（--dry-run）：预览只在本机数据文件上进行"), QString());
-        return WrongUsage;
-    }
     QString error;
     const std::optional<ServerConfig> config = ServerConfig::read(ServerConfig::fileIn(AppDir), &error);
     if (!config) {
         LogError(error, QString());
         return Failed;
+    }
+    if (preview) {
+        consoleUi().answerAll(MsgAnswer::Yes);
+        setImportServer(config);
+        const int result = dryRun(packages, workbook);
+        setImportServer(std::nullopt);
+        return result;
     }
     const QString lockConnection = QStringLiteral("cli-import-lock");
     bool ok = false;
@@ -170,7 +174,7 @@ int importCommand(Arguments &args)
     ImportRejected = allRecords;
     ImportUpdateStatus = updateStatus;
     if (ServerConfig::existsIn(AppDir))
-        return importIntoServer(packages, preview);
+        return importIntoServer(packages, preview, workbook);
     if (preview) {
         consoleUi().answerAll(MsgAnswer::Yes);
         return dryRun(packages, workbook);

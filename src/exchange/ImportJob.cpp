@@ -19,6 +19,7 @@
 #include "server/ServerMerger.h"
 
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <memory>
@@ -140,13 +141,12 @@ QString sourceFailureText(PackageSource::Failure failure, const PackageSource &s
     return {};
 }
 
-// Steps 5 and 6: connect, walk the source, merge. Returns when the package
-// is done, stopped or failed; the log says which.
 // Before the rollback of a preview: the changes its merge made, from the
-// history entries written since firstEntry.
-void collectChanges(qint64 firstEntry, PackagePreview &preview)
+// history entries that ours (a condition on the entries' alias %1) says the
+// preview wrote. False with *error when they cannot be read.
+bool collectChanges(QSqlDatabase db, const QString &ours, PackagePreview &preview, QString *error)
 {
-    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("kvam-import-main"), false);
+    // Without captions or code names the changes still show, by column and code.
     history::FieldText text;
     text.load(db);
     // A value that a package blanks must show as blanked.
@@ -156,16 +156,18 @@ void collectChanges(qint64 firstEntry, PackagePreview &preview)
     };
     const QStringList &columns = schema::applicantColumns();
     QSqlQuery q(db);
+    q.setForwardOnly(true);
     // Per person, the values before the package's first change to it and now.
-    q.prepare(QStringLiteral("SELECT h.person, %1, %2 FROM %3 AS h JOIN grjbxx00 AS g ON g.z_zjhm = h.person "
-                             "WHERE h.id = (SELECT min(id) FROM %3 WHERE person = h.person AND id >= ?) "
-                             "AND h.action = 'update' AND h.id >= ? ORDER BY h.id")
-                  .arg(QStringLiteral("h.") + columns.join(QStringLiteral(",h.")),
-                       QStringLiteral("g.") + columns.join(QStringLiteral(",g.")),
-                       QLatin1String(history::HistoryTable)));
-    q.addBindValue(firstEntry);
-    q.addBindValue(firstEntry);
-    q.exec();
+    const QString history = QLatin1String(history::HistoryTable);
+    if (!q.exec(QStringLiteral("SELECT h.person, %1, %2 FROM %3 AS h JOIN grjbxx00 AS g ON g.z_zjhm = h.person "
+                               "WHERE h.id = (SELECT min(w.id) FROM %3 AS w WHERE w.person = h.person AND %4) "
+                               "AND h.action = 'update' AND %5 ORDER BY h.id")
+                    .arg(QStringLiteral("h.") + columns.join(QStringLiteral(",h.")),
+                         QStringLiteral("g.") + columns.join(QStringLiteral(",g.")), history,
+                         ours.arg(QLatin1Char('w')), ours.arg(QLatin1Char('h'))))) {
+        *error = q.lastError().text();
+        return false;
+    }
     const int count = static_cast<int>(columns.size());
     static const int personal = static_cast<int>(columns.indexOf(QStringLiteral("z_grzp")));
     static const int certificate = static_cast<int>(columns.indexOf(QStringLiteral("z_zjzp")));
@@ -187,7 +189,57 @@ void collectChanges(qint64 firstEntry, PackagePreview &preview)
         if (!change.fields.isEmpty())
             preview.changes << change;
     }
+    if (q.lastError().isValid()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    return true;
 }
+
+// The merger of a preview: the import's own, for the file or the server,
+// holding every record in one transaction that is rolled back at the end.
+class PreviewMerger {
+public:
+    PreviewMerger()
+    {
+        if (const std::optional<ServerConfig> server = importServer())
+            m_server = std::make_unique<ServerMerger>(*server);
+        else
+            m_file = std::make_unique<ApplicantMerger>(DataSourceOf(ConnectionString));
+    }
+
+    RecordMerger &merger() { return m_file ? static_cast<RecordMerger &>(*m_file) : *m_server; }
+    void hold() { m_file ? m_file->setHoldTransaction(true) : m_server->setHoldTransaction(true); }
+
+    // Before the first record: notes where the preview's history entries begin.
+    void start()
+    {
+        if (!m_file)
+            return;
+        SqliteStatement last(m_file->handle(),
+                             QStringLiteral("SELECT coalesce(max(id), 0) + 1 FROM %1").arg(history::HistoryTable));
+        if (last.step() == SQLITE_ROW)
+            m_firstEntry = last.integer(0);
+    }
+
+    bool collect(PackagePreview &preview, QString *error)
+    {
+        // The file has one writer; on the server others write beside the
+        // preview, whose own entries are those of its transaction.
+        if (m_file)
+            return collectChanges(QSqlDatabase::database(QStringLiteral("kvam-import-main"), false),
+                                  QStringLiteral("%1.id >= ") + QString::number(m_firstEntry), preview, error);
+        return collectChanges(QSqlDatabase::database(m_server->connectionName(), false),
+                              QStringLiteral("%1.xmin = pg_current_xact_id()::xid"), preview, error);
+    }
+
+    void rollBack() { m_file ? m_file->rollBack() : m_server->rollBack(); }
+
+private:
+    std::unique_ptr<ApplicantMerger> m_file;
+    std::unique_ptr<ServerMerger> m_server;
+    qint64 m_firstEntry = 0;
+};
 
 // The one place that chooses where an import writes: the server chosen for
 // imports, or the database file.
@@ -198,23 +250,24 @@ std::unique_ptr<RecordMerger> importMerger()
     return std::make_unique<ApplicantMerger>(DataSourceOf(ConnectionString));
 }
 
-// preview: the merger is previewMerger, which keeps every record in one
-// transaction that is rolled back at the end.
+// Steps 5 and 6: connect, walk the source, merge. Returns when the package
+// is done, stopped or failed; the log says which. preview: the changes go
+// there instead, and nothing stays.
 void merge(const QString &packageFile, const QString &name, const ImportOptions &options, TaskReporter &reporter,
-           ImportOutcome &outcome, ImportLog &log, PackagePreview *preview = nullptr,
-           ApplicantMerger *previewMerger = nullptr)
+           ImportOutcome &outcome, ImportLog &log, PackagePreview *preview = nullptr)
 {
     const QString package = QStringLiteral("文件[") + name + QLatin1Char(']');
     log.add(QStringLiteral("关闭数据文件成功！"));
+    std::unique_ptr<PreviewMerger> previewing = preview ? std::make_unique<PreviewMerger>() : nullptr;
     std::unique_ptr<RecordMerger> importing = preview ? nullptr : importMerger();
-    RecordMerger &merger = preview ? *previewMerger : *importing;
+    RecordMerger &merger = preview ? previewing->merger() : *importing;
     if (!merger.open()) {
         log.fail(QStringLiteral("链接数据库失败：") + merger.error(), merger.error());
         return;
     }
     merger.setChangeSource(history::importSource(name));
     if (preview)
-        previewMerger->setHoldTransaction(true);
+        previewing->hold();
     // A package of the Windows edition holds a Jet file: converted here, checked whole.
     const PreparedPackage prepared = prepareJetPackage(workingCopyFile(), JetPurpose::DataPackage, &reporter);
     if (!prepared.ok) {
@@ -236,13 +289,8 @@ void merge(const QString &packageFile, const QString &name, const ImportOptions 
         return;
     }
     log.add(QStringLiteral("打开个人基本信息数据文件成功！"));
-    qint64 firstEntry = 0;
-    if (preview) {
-        SqliteStatement last(previewMerger->handle(),
-                             QStringLiteral("SELECT coalesce(max(id), 0) + 1 FROM %1").arg(history::HistoryTable));
-        if (last.step() == SQLITE_ROW)
-            firstEntry = last.integer(0);
-    }
+    if (preview)
+        previewing->start();
 
     const QString progress = QStringLiteral("正在从文件") + visibleText(packageFile) + QStringLiteral("中导入%1/")
                              + QString::number(source.count()) + QStringLiteral("条个人信息;");
@@ -294,20 +342,21 @@ void merge(const QString &packageFile, const QString &name, const ImportOptions 
             log.committed(merger.takeOutcomes());
     }
     const bool readFailed = source.failed();
-    if (preview && saved && !merger.transactionLost()) {
-        log.committed();
-        collectChanges(firstEntry, *preview);
-        previewMerger->rollBack();
-    } else if (saved && merger.commit()) {
+    if (saved && merger.commit()) {
         log.committed(merger.takeOutcomes());
+        QString error;
+        if (preview && !previewing->collect(*preview, &error))
+            log.fail(package + QStringLiteral("中的人员信息变化无法读取"), error);
     } else {
         log.lost();
         log.fail(package + QStringLiteral("中的人员信息未能保存到数据库：") + merger.error(), merger.error());
     }
     if (readFailed)
         log.fail(package + QStringLiteral("中的个人基本信息读取出错"), source.error());
-    if (preview)
+    if (preview) {
+        previewing->rollBack();
         preview->refusals = log.refused();
+    }
     log.summarize();
 }
 
@@ -328,10 +377,8 @@ PackagePreview previewPackage(const QString &packageFile, const ImportOptions &o
         removeDatabaseFile(copy) ? extractPackageDatabase(packageFile, copy, &detail) : UnpackFailure::WriteFailed;
     if (unpacked != UnpackFailure::None)
         log.fail(QStringLiteral("文件[") + name + QLatin1Char(']') + unpackFailureText(unpacked), detail);
-    else {
-        ApplicantMerger previewMerger(DataSourceOf(ConnectionString));
-        merge(packageFile, name, options, reporter, outcome, log, &preview, &previewMerger);
-    }
+    else
+        merge(packageFile, name, options, reporter, outcome, log, &preview);
     preview.ok = outcome.message.isEmpty();
     preview.stopped = outcome.stopped;
     preview.message = outcome.message;

@@ -311,7 +311,16 @@ bool ServerMerger::send()
     return ok;
 }
 
-bool ServerMerger::commitIfFull() { return m_pending < batchSize.load() || commit(); }
+bool ServerMerger::commitIfFull()
+{
+    if (!m_hold)
+        return m_pending < batchSize.load() || commit();
+    // Held, a full batch is only sent: the queue stays bounded.
+    if (m_queuedNumbers.size() < batchSize.load() || send())
+        return true;
+    fail();
+    return false;
+}
 
 bool ServerMerger::commit()
 {
@@ -320,6 +329,11 @@ bool ServerMerger::commit()
     if (!send()) {
         fail();
         return false;
+    }
+    if (m_hold) {
+        m_pending = 0;
+        m_committedOutcomes += std::exchange(m_outcomes, {});
+        return true;
     }
     if (!m_inTransaction)
         return true;
@@ -336,6 +350,17 @@ bool ServerMerger::commit()
     if (auto hook = afterCommitHook.load())
         hook(m_committed);
     return true;
+}
+
+void ServerMerger::rollBack()
+{
+    // A connection that is gone took its transaction with it.
+    if (m_inTransaction && PQstatus(m_pg) == CONNECTION_OK)
+        exec("ROLLBACK");
+    m_inTransaction = false;
+    m_pending = 0;
+    m_outcomes.clear();
+    m_committedOutcomes.clear();
 }
 
 QList<RecordMerger::Result> ServerMerger::takeOutcomes() { return std::exchange(m_committedOutcomes, {}); }

@@ -43,6 +43,14 @@ public:
     bool commit() override;
     QList<Result> takeOutcomes() override;
 
+    // Keeps every record in one transaction that is never committed: a full
+    // batch is sent, commit() only sends what is queued. What the merge
+    // would do can then be read on connectionName(), and rollBack() leaves
+    // the server as it was.
+    void setHoldTransaction(bool hold) { m_hold = hold; }
+    void rollBack();
+    QString connectionName() const { return m_connection; }
+
     // Smaller batches, for tests that need several of them from a small
     // package; 0 restores BatchSize.
     static void setBatchSize(int records);
@@ -69,6 +77,7 @@ private:
     QList<int> m_kinds;
     QByteArray m_copy, m_rekey, m_upsert;
     IdNumberMatching m_numbers;
+    bool m_hold = false;
     bool m_inTransaction = false;
     bool m_lost = false;
     // The queued records as COPY's lines, their numbers with their place,

@@ -206,11 +206,11 @@ void TestServerImport::secondImportIsToldWhoRunsTheFirst()
         QVERIFY(lock.acquire(QStringLiteral("导入数据"), QStringLiteral("kvam"), failure));
         const QString package = copyPackage(
             QStringLiteral(KVAM_SOURCE_DIR "/tests/data/packages/sqlite-new-records/package.ps"), dir.path());
-        // No preview on the server, whether locked or not.
+        // A preview takes no lock: it runs beside the import and leaves nothing.
         const test::CliRun preview =
             test::runCli(dir.path(), {QStringLiteral("import"), QStringLiteral("--dry-run"), package});
-        QCOMPARE(preview.exitCode, 2);
-        QVERIFY2(preview.err.contains(QStringLiteral("服务器数据库上不能预览导入")), qPrintable(preview.err));
+        QCOMPARE(preview.exitCode, 0);
+        QVERIFY2(preview.err.contains(QStringLiteral("将新增")), qPrintable(preview.err));
         const test::CliRun second = test::runCli(dir.path(), {QStringLiteral("import"), package});
         QCOMPARE(second.exitCode, 1);
         QVERIFY2(second.err.contains(QStringLiteral("开始的“导入数据”占用，请等它结束后再试")), qPrintable(second.err));
