@@ -67,11 +67,13 @@ bool execAll(QSqlDatabase &db, const QStringList &statements, QString *error)
     return true;
 }
 
-// The same from the server that data/server.conf names: its database
-// written into copyFile from one snapshot, in the file's schema, so that
-// what follows works on the copy as on a copy of the file. Unless whole, the
-// selection is first checked on the server and refused in its own words
-// (*refused set). A server that cannot be read fails with its own message.
+// The same from the server that data/server.conf names: what the package
+// takes of its database written into copyFile from one snapshot, in the
+// file's schema, so that what follows works on the copy as on a copy of the
+// file. The change history stays on the server and, unless whole, only the
+// selected applicants are copied. The selection is first checked on the
+// server and refused in its own words (*refused set). A server that cannot
+// be read fails with its own message.
 bool serverSnapshot(const QString &copyFile, bool whole, CurrentSelection &selection, bool *refused, Failure &failure)
 {
     const QString name = QStringLiteral("kvam-export-server");
@@ -80,12 +82,16 @@ bool serverSnapshot(const QString &copyFile, bool whole, CurrentSelection &selec
         QString error;
         const std::optional<ServerConfig> config = ServerConfig::read(ServerConfig::fileIn(AppDir), &error);
         QSqlDatabase db = config ? ServerConnection::openOurs(name, *config, {}, failure) : QSqlDatabase();
+        PullScope scope;
+        scope.history = false;
+        if (!whole && db.isOpen())
+            scope.applicants = ServerSelection::where(selection, db);
         if (!config)
             failure = {error, {}};
-        else if (db.isOpen() && !whole && ServerSelection::where(selection, db).isEmpty())
+        else if (db.isOpen() && !whole && scope.applicants.isEmpty())
             *refused = true;
         else if (db.isOpen())
-            ok = pullFromServer(db, copyFile, failure);
+            ok = pullFromServer(db, copyFile, failure, scope);
     }
     ServerConnection::close(name);
     return ok;

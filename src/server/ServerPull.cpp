@@ -25,7 +25,10 @@ using server_tables::Type;
 
 class Pull {
 public:
-    Pull(QSqlDatabase &server, QSqlDatabase &file) : m_server(server), m_file(file), m_db(sqliteHandle(file)) {}
+    Pull(QSqlDatabase &server, QSqlDatabase &file, const PullScope &scope)
+        : m_server(server), m_file(file), m_db(sqliteHandle(file)), m_scope(scope)
+    {
+    }
 
     bool run(Failure &failure);
 
@@ -33,6 +36,7 @@ private:
     bool fileExec(const QStringList &statements);
     bool copy(const server_tables::Table &table);
     bool bind(sqlite3_stmt *insert, int at, const QSqlQuery &row, int &column, Type type);
+    QString filterOf(const QString &table) const;
     qint64 serverCount(const QString &table);
     qint64 fileCount(const QString &table);
     bool fail(const QString &error)
@@ -45,8 +49,17 @@ private:
     QSqlDatabase &m_server;
     QSqlDatabase &m_file;
     sqlite3 *m_db;
+    const PullScope &m_scope;
     QString m_error;
 };
+
+// The WHERE clause that limits table to the scope's applicants, if any.
+QString Pull::filterOf(const QString &table) const
+{
+    if (m_scope.applicants.isEmpty() || table != QLatin1String(server_schema::RowOrderTable))
+        return {};
+    return QStringLiteral(" WHERE (%1) IS NOT FALSE").arg(m_scope.applicants);
+}
 
 bool Pull::fileExec(const QStringList &statements)
 {
@@ -122,7 +135,8 @@ bool Pull::copy(const server_tables::Table &table)
     }
     QSqlQuery rows(m_server);
     rows.setForwardOnly(true);
-    if (!rows.exec(QStringLiteral("SELECT %1 FROM %2%3").arg(selected.join(QStringLiteral(", ")), table.name, order)))
+    if (!rows.exec(QStringLiteral("SELECT %1 FROM %2%3%4")
+                       .arg(selected.join(QStringLiteral(", ")), table.name, filterOf(table.name), order)))
         return fail(rows.lastError().text());
     const QByteArray sql = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
                                .arg(table.name, names.join(u','), marks.join(u','))
@@ -149,7 +163,7 @@ bool Pull::copy(const server_tables::Table &table)
 qint64 Pull::serverCount(const QString &table)
 {
     QSqlQuery query(m_server);
-    if (query.exec(QStringLiteral("SELECT count(*) FROM %1").arg(table)) && query.next())
+    if (query.exec(QStringLiteral("SELECT count(*) FROM %1%2").arg(table, filterOf(table))) && query.next())
         return query.value(0).toLongLong();
     fail(query.lastError().text());
     return -1;
@@ -175,7 +189,10 @@ bool Pull::run(Failure &failure)
     if (!fileExec({QStringLiteral("BEGIN")}) || !schema::create(m_file, &m_error, false))
         return failed(QStringLiteral("无法建立数据库文件的表"));
     const QString sourceTable = QLatin1String(history::SourceTable);
+    const QString historyTable = QLatin1String(history::HistoryTable);
     for (const server_tables::Table &table : server_tables::transferred()) {
+        if (!m_scope.history && (table.name == sourceTable || table.name == historyTable))
+            continue;
         if (table.name == sourceTable) {
             if (!history::create(m_file, &m_error) || !fileExec({QStringLiteral("DELETE FROM ") + sourceTable}))
                 return failed(QStringLiteral("无法建立数据库文件的修改历史"));
@@ -204,7 +221,7 @@ bool Pull::run(Failure &failure)
 
 } // namespace
 
-bool pullFromServer(QSqlDatabase &server, const QString &targetFile, Failure &failure)
+bool pullFromServer(QSqlDatabase &server, const QString &targetFile, Failure &failure, const PullScope &scope)
 {
     const QString shown = QDir::toNativeSeparators(targetFile);
     if (QFileInfo::exists(targetFile)) {
@@ -239,7 +256,7 @@ bool pullFromServer(QSqlDatabase &server, const QString &targetFile, Failure &fa
         if (!file.isOpen()) {
             failure = {QStringLiteral("无法建立数据库文件%1").arg(shown), error};
         } else {
-            Pull pull(server, file);
+            Pull pull(server, file, scope);
             ok = pull.run(failure);
             if (!ok)
                 QSqlQuery(file).exec(QStringLiteral("ROLLBACK"));

@@ -2,6 +2,7 @@
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
 #include "history/ChangeSource.h"
+#include "history/HistorySchema.h"
 #include "server/ServerConnection.h"
 #include "server/ServerOperationLock.h"
 #include "server/ServerSchema.h"
@@ -123,6 +124,8 @@ private Q_SLOTS:
     void pushThatFailsLeavesTheServerEmpty();
     void pushWhoseCountsDifferLeavesTheServerEmpty();
     void pullWritesOnlyANewFile();
+    void pullOfAScopeCopiesOnlyThatScope_data();
+    void pullOfAScopeCopiesOnlyThatScope();
 };
 
 void TestServerTransfer::pushThenPullKeepsEveryRow_data()
@@ -374,6 +377,70 @@ void TestServerTransfer::pullWritesOnlyANewFile()
     QVERIFY(existing.open(QIODevice::ReadOnly));
     QCOMPARE(existing.readAll(), QByteArray("kept"));
     QCOMPARE(QDir(dir.path()).entryList({QStringLiteral(".kvam-pull-*")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestServerTransfer::pullOfAScopeCopiesOnlyThatScope_data()
+{
+    // The same condition in each database's dialect: the file's says which
+    // applicants the copy must hold.
+    QTest::addColumn<QString>("onServer");
+    QTest::addColumn<QString>("onFile");
+    QTest::newRow("every applicant") << QString() << QStringLiteral("1");
+    QTest::newRow("a condition, NULL kept")
+        << QStringLiteral("z_csrq >= '1980-01-01'") << QStringLiteral("(z_csrq >= '1980-01-01') IS NOT 0");
+    QTest::newRow("nobody") << QStringLiteral("z_xm = '没有这个人'") << QStringLiteral("0");
+}
+
+void TestServerTransfer::pullOfAScopeCopiesOnlyThatScope()
+{
+    QFETCH(QString, onServer);
+    QFETCH(QString, onFile);
+    test::TestAppDir dir(40);
+    QVERIFY(dir.isValid());
+    QVERIFY(makeVaried(dir));
+    // Some applicants without a birth date, for which the condition is NULL.
+    QVERIFY(run(dir.db(), {{QStringLiteral("UPDATE grjbxx00 SET z_csrq = NULL WHERE rowid % 5 = 0"), {}}}));
+    test::TestServerDatabase server;
+    QVERIFY(server.isValid());
+    QSqlDatabase db = server.open(serverConnection);
+    Failure failure;
+    QVERIFY2(pushToServer(dir.databaseFile(), db, failure), qPrintable(failure.message + failure.errorText));
+    const QString pulled = dir.file(QStringLiteral("pulled.mdb"));
+    PullScope scope;
+    scope.history = false;
+    scope.applicants = onServer;
+    QVERIFY2(pullFromServer(db, pulled, failure, scope), qPrintable(failure.message + failure.errorText));
+
+    QString error;
+    QSqlDatabase copy = openSqlite(pulledConnection, pulled, {}, &error);
+    QVERIFY2(copy.isOpen(), qPrintable(error));
+    QStringList tables = tablesOf(dir.db());
+    QVERIFY(tables.removeAll(QLatin1String(history::HistoryTable)) == 1);
+    QVERIFY(tables.removeAll(QLatin1String(history::SourceTable)) == 1);
+    QCOMPARE(tablesOf(copy), tables);
+    QSqlQuery triggers(copy);
+    QVERIFY(triggers.exec(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger'")));
+    QVERIFY(triggers.next());
+    QCOMPARE(triggers.value(0).toInt(), 0);
+    for (const QString &table : tables) {
+        if (table != QLatin1String("grjbxx00"))
+            QCOMPARE(test::fileContent(copy, table), test::fileContent(dir.db(), table));
+    }
+    // The chosen applicants whole, with their rowids.
+    const QString chosen = QStringLiteral("SELECT rowid, * FROM grjbxx00 WHERE %1 ORDER BY rowid");
+    const QByteArray expected = test::tableText(dir.db(), chosen.arg(onFile));
+    QCOMPARE(test::tableText(copy, chosen.arg(QStringLiteral("1"))), expected);
+    // The condition's case holds both kinds, lest it pass by holding all.
+    if (onFile.contains(QLatin1String("IS NOT 0"))) {
+        QSqlQuery count(copy);
+        QVERIFY(count.exec(QStringLiteral("SELECT count(*) - count(z_csrq), count(z_csrq) FROM grjbxx00")));
+        QVERIFY(count.next() && count.value(0).toInt() > 0 && count.value(1).toInt() > 0);
+        QVERIFY(count.exec(QStringLiteral("SELECT count(*) FROM grjbxx00 WHERE z_csrq < '1980-01-01'")));
+        QVERIFY(count.next() && count.value(0).toInt() == 0);
+        QSqlQuery left(dir.db());
+        QVERIFY(left.exec(QStringLiteral("SELECT count(*) FROM grjbxx00 WHERE z_csrq < '1980-01-01'")));
+        QVERIFY(left.next() && left.value(0).toInt() > 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestServerTransfer)
