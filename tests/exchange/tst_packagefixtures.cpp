@@ -31,12 +31,8 @@ void TestPackageFixtures::mergesAsRecorded()
     QVERIFY(dir.isValid());
     test::TestUi ui;
 
-    const QString start = settings->value(QStringLiteral("start")).toString();
-    if (start != QStringLiteral("empty database")) {
-        QString error;
-        QVERIFY2(test::insertTableText(dir.db(), QStringLiteral("grjbxx00"), test::fixtureBytes(folder, start), &error),
-                 qPrintable(error));
-    }
+    QString error;
+    QVERIFY2(test::insertStartingRows(folder, dir.db(), &error), qPrintable(error));
     // The package is merged from the program's own folder, not the source tree.
     const QString input = QDir(folder).filePath(settings->value(QStringLiteral("package"), "package.ps").toString());
     const QString package = dir.file(QStringLiteral("in/") + QFileInfo(input).fileName());

@@ -6,7 +6,6 @@
 #include "support/CliRun.h"
 #include "support/FixtureCases.h"
 #include "support/OfficeReading.h"
-#include "support/TableText.h"
 #include "support/TestAppDir.h"
 #include "support/TestServer.h"
 #include "support/TestUi.h"
@@ -83,13 +82,9 @@ void TestServerPreview::sameAsOnTheFile()
     const auto settings = test::caseSettings(folder);
     test::TestAppDir onFile, onServer;
     QVERIFY(onFile.isValid() && onServer.isValid());
-    const QString start = settings->value(QStringLiteral("start")).toString();
-    if (start != QStringLiteral("empty database")) {
+    for (test::TestAppDir *dir : {&onFile, &onServer}) {
         QString error;
-        for (test::TestAppDir *dir : {&onFile, &onServer})
-            QVERIFY2(
-                test::insertTableText(dir->db(), QStringLiteral("grjbxx00"), test::fixtureBytes(folder, start), &error),
-                qPrintable(error));
+        QVERIFY2(test::insertStartingRows(folder, dir->db(), &error), qPrintable(error));
     }
     test::TestServerDatabase server;
     QVERIFY(server.isValid() && server.writeConfig(onServer.path()));

@@ -1,5 +1,7 @@
 #include "support/FixtureCases.h"
 
+#include "support/TableText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -102,6 +104,13 @@ QString fixtureDifference(const QString &folder, const QString &name, const QByt
         }
     }
     return name + QStringLiteral(" differs");
+}
+
+bool insertStartingRows(const QString &folder, QSqlDatabase db, QString *error)
+{
+    const QString start = caseSettings(folder)->value(QStringLiteral("start")).toString();
+    return start == QLatin1String("empty database")
+           || insertTableText(db, QStringLiteral("grjbxx00"), fixtureBytes(folder, start), error);
 }
 
 } // namespace kvam::test

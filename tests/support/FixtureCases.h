@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QSettings>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -20,6 +21,10 @@ std::unique_ptr<QSettings> caseSettings(const QString &folder);
 
 // The committed bytes of a file of the case; a null array when it is missing.
 QByteArray fixtureBytes(const QString &folder, const QString &name);
+
+// Puts the applicants the case starts from (case.ini's start) into db's
+// grjbxx00; nothing for "empty database". False with *error when refused.
+bool insertStartingRows(const QString &folder, QSqlDatabase db, QString *error);
 
 // Compares actual with the committed expected file name of the case. On a
 // difference (or a missing file) returns the first differing line, and
